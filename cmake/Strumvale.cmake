@@ -1,0 +1,56 @@
+# Shared compile settings and small helpers for the project's targets.
+add_library(strumvale_options INTERFACE)
+target_compile_options(strumvale_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(STRUMVALE_WERROR)
+  target_compile_options(strumvale_options INTERFACE -Werror)
+endif()
+if(STRUMVALE_SANITIZE)
+  target_compile_options(strumvale_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(strumvale_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(STRUMVALE_FUZZ)
+  target_compile_options(strumvale_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  target_link_options(strumvale_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# strumvale_library(NAME SOURCES ... DEPS ...)
+# Builds src/<folder> as the static library strumvale_<NAME>; headers are
+# included as "<folder>/<file>.h" from src/.
+function(strumvale_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(strumvale_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(strumvale_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(strumvale_${name} PUBLIC strumvale_options ${ARG_DEPS}
+                                          PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# strumvale_test(NAME SOURCES ... DEPS ...)
+# One GoogleTest executable; every test case becomes a CTest test.
+function(strumvale_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE strumvale_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+endfunction()
+
+# strumvale_benchmark(NAME SOURCES ... DEPS ...)
+function(strumvale_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE strumvale_options ${ARG_DEPS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${STRUMVALE_BIN_DIR})
+endfunction()
+
+# strumvale_fuzzer(NAME SOURCES ... DEPS ...)
+function(strumvale_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE strumvale_options ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${STRUMVALE_BIN_DIR})
+endfunction()

@@ -1,0 +1,48 @@
+#pragma once
+// The subcommands of strumvale-tool register themselves: each command file
+// defines a static CommandRegistrar (or InspectorRegistrar), so adding a
+// command is adding a file to this folder.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tool {
+
+using Args = std::vector<std::string>;
+
+struct Command {
+  std::string name;   // first word of the command line
+  std::string usage;  // one line shown by --help
+  int (*run)(const Args& args);  // args after the command name; returns the exit code
+};
+
+// `strumvale-tool inspect FILE ...` asks each inspector in turn whether it
+// reads the file (by name and first bytes); the first that does prints it.
+struct Inspector {
+  std::string description;
+  bool (*accepts)(const std::string& path, std::span<const std::uint8_t> head);
+  int (*run)(const std::string& path, const Args& options);
+};
+
+void RegisterCommand(Command command);
+void RegisterInspector(Inspector inspector);
+const std::vector<Command>& Commands();
+const std::vector<Inspector>& Inspectors();
+
+struct CommandRegistrar {
+  explicit CommandRegistrar(Command command) { RegisterCommand(std::move(command)); }
+};
+struct InspectorRegistrar {
+  explicit InspectorRegistrar(Inspector inspector) { RegisterInspector(std::move(inspector)); }
+};
+
+// Lower-case extension of a path including the dot ("" when there is none).
+std::string Extension(const std::string& path);
+
+// Value of "--name VALUE" in args, or `fallback`.
+std::string OptionValue(const Args& args, const std::string& name, const std::string& fallback = "");
+bool HasFlag(const Args& args, const std::string& name);
+
+} // namespace tool
