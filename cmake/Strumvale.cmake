@@ -19,6 +19,13 @@ endif()
 # included as "<folder>/<file>.h" from src/.
 function(strumvale_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    # A folder with headers only (so far) is an interface library.
+    add_library(strumvale_${name} INTERFACE)
+    target_include_directories(strumvale_${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(strumvale_${name} INTERFACE strumvale_options ${ARG_DEPS})
+    return()
+  endif()
   add_library(strumvale_${name} STATIC ${ARG_SOURCES})
   target_include_directories(strumvale_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(strumvale_${name} PUBLIC strumvale_options ${ARG_DEPS}
