@@ -1,0 +1,220 @@
+#include "platform/window.h"
+
+#include "platform/event_translation.h"
+#include "platform/trace.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+namespace {
+
+bool g_videoRunning = false;
+bool g_videoHeadless = false;
+
+bool StartSdl() {
+  return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
+}
+
+void RequestGLContext(bool multisample) {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? 4 : 0);
+}
+
+} // namespace
+
+bool DisplayAvailable() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+bool InitVideo(bool headless, std::string* error) {
+  if (g_videoRunning) return true;
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  bool offscreen = headless || !DisplayAvailable() || (requested && std::strcmp(requested, "offscreen") == 0);
+  if (offscreen) ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  bool started = StartSdl();
+  if (!started && !offscreen) {
+    Trace("Video driver failed (%s); running offscreen\n", SDL_GetError());
+    SDL_Quit();
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    offscreen = true;
+    started = StartSdl();
+  }
+  if (!started) {
+    if (error) *error = SDL_GetError();
+    SDL_Quit();
+    return false;
+  }
+  g_videoRunning = true;
+  g_videoHeadless = offscreen;
+  return true;
+}
+
+void ShutdownVideo() {
+  if (!g_videoRunning) return;
+  SDL_Quit();
+  g_videoRunning = false;
+  g_videoHeadless = false;
+}
+
+bool VideoRunning() { return g_videoRunning; }
+bool VideoHeadless() { return g_videoHeadless; }
+
+int DesktopBitsPerPixel() {
+  if (!g_videoRunning) return 0;
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.format == SDL_PIXELFORMAT_UNKNOWN) return 0;
+  return SDL_BYTESPERPIXEL(mode.format) * 8;
+}
+
+std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* error) {
+  if (!g_videoRunning) {
+    if (error) *error = "video is not running";
+    return nullptr;
+  }
+  std::unique_ptr<Window> window(new Window());
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  int width = desc.clientWidth > 0 ? desc.clientWidth : 640;
+  int height = desc.clientHeight > 0 ? desc.clientHeight : 480;
+
+  RequestGLContext(desc.wantMultisample);
+  window->window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                                     height, flags);
+  if (!window->window_ && desc.wantMultisample) {
+    RequestGLContext(false);
+    window->window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                                       height, flags);
+  }
+  if (!window->window_) {
+    if (error) *error = SDL_GetError();
+    return nullptr;
+  }
+  window->id_ = SDL_GetWindowID(window->window_);
+  window->context_ = SDL_GL_CreateContext(window->window_);
+  if (!window->context_) {
+    std::string reason = SDL_GetError();
+    if (!g_videoHeadless) {
+      if (error) *error = "OpenGL 3.3 core context: " + reason;
+      return nullptr;
+    }
+    Trace("No OpenGL context offscreen (%s); frames are not drawn\n", reason.c_str());
+  }
+  return window;
+}
+
+Window::~Window() {
+  if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+std::string Window::RendererName() const {
+  if (!context_) return {};
+  const GLubyte* name = glGetString(GL_RENDERER);
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+void Window::ClearToBlack() {
+  if (!context_) return;
+  int width = 0, height = 0;
+  SDL_GL_GetDrawableSize(window_, &width, &height);
+  glViewport(0, 0, width, height);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void Window::Present() {
+  if (context_) SDL_GL_SwapWindow(window_);
+}
+
+bool Window::SetFullScreen(bool fullScreen, int width, int height) {
+  if (!fullScreen) return SDL_SetWindowFullscreen(window_, 0) == 0;
+  SDL_DisplayMode wanted{};
+  wanted.w = width;
+  wanted.h = height;
+  SDL_DisplayMode closest{};
+  int display = SDL_GetWindowDisplayIndex(window_);
+  if (SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &wanted, &closest) == nullptr) return false;
+  if (SDL_SetWindowDisplayMode(window_, &closest) != 0) return false;
+  return SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0;
+}
+
+bool Window::IsFullScreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+bool Window::IsMinimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
+
+void Window::SetClientSize(int width, int height) {
+  if (width > 0 && height > 0) SDL_SetWindowSize(window_, width, height);
+}
+
+void Window::GetClientSize(int& width, int& height) const { SDL_GetWindowSize(window_, &width, &height); }
+
+void Window::Restore() { SDL_RestoreWindow(window_); }
+
+void Window::Raise() { SDL_RaiseWindow(window_); }
+
+void Window::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+bool Window::SetSwapInterval(int interval) { return context_ && SDL_GL_SetSwapInterval(interval) == 0; }
+
+bool Window::SetGammaRamp(const std::array<std::uint16_t, 256>& ramp) {
+  return SDL_SetWindowGammaRamp(window_, ramp.data(), ramp.data(), ramp.data()) == 0;
+}
+
+void Window::PumpMessages(MessageQueue& queue) {
+  std::vector<Message> messages;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) TranslateEvent(event, id_, messages);
+  for (const Message& message : messages) queue.Post(message);
+}
+
+void GetKeyboardState(std::array<std::uint8_t, 256>& state) {
+  state.fill(0);
+  int count = 0;
+  const Uint8* keys = SDL_GetKeyboardState(&count);
+  for (int scancode = 0; keys && scancode < count; ++scancode) {
+    if (!keys[scancode]) continue;
+    SDL_Keycode key = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+    int virtualKey = VirtualKeyFromSdlKey(key);
+    if (virtualKey > 0 && virtualKey < 256) state[static_cast<std::size_t>(virtualKey)] |= 0x80;
+    switch (scancode) {
+      case SDL_SCANCODE_LSHIFT: state[vk::kLeftShift] |= 0x80; break;
+      case SDL_SCANCODE_RSHIFT: state[vk::kRightShift] |= 0x80; break;
+      case SDL_SCANCODE_LCTRL: state[vk::kLeftControl] |= 0x80; break;
+      case SDL_SCANCODE_RCTRL: state[vk::kRightControl] |= 0x80; break;
+      case SDL_SCANCODE_LALT: state[vk::kLeftMenu] |= 0x80; break;
+      case SDL_SCANCODE_RALT: state[vk::kRightMenu] |= 0x80; break;
+      default: break;
+    }
+  }
+  SDL_Keymod mod = SDL_GetModState();
+  if (mod & KMOD_CAPS) state[vk::kCapital] |= 0x01;
+  if (mod & KMOD_NUM) state[vk::kNumLock] |= 0x01;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+  if (mod & KMOD_SCROLL) state[vk::kScroll] |= 0x01;
+#endif
+}
+
+bool GetCursorClientPosition(int& x, int& y) {
+  x = y = 0;
+  if (!g_videoRunning || !SDL_GetMouseFocus()) return false;
+  SDL_GetMouseState(&x, &y);
+  return true;
+}
+
+} // namespace platform
