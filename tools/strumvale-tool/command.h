@@ -26,6 +26,10 @@ struct Inspector {
   int (*run)(const std::string& path, const Args& options);
 };
 
+// The options after FILE of the running `inspect` command, for inspectors
+// whose accepts() depends on a flag (for example --config).
+const Args& InspectOptions();
+
 void RegisterCommand(Command command);
 void RegisterInspector(Inspector inspector);
 const std::vector<Command>& Commands();

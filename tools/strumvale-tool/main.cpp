@@ -23,6 +23,11 @@ std::vector<Inspector>& InspectorList() {
   return list;
 }
 
+Args& InspectOptionList() {
+  static Args options;
+  return options;
+}
+
 int RunInspect(const Args& args) {
   if (args.empty()) {
     std::fprintf(stderr, "usage: strumvale-tool inspect FILE [options]\n");
@@ -30,6 +35,7 @@ int RunInspect(const Args& args) {
   }
   const std::string& path = args[0];
   Args options(args.begin() + 1, args.end());
+  InspectOptionList() = options;
   std::vector<std::uint8_t> bytes;
   std::FILE* file = platform::OpenFile(path, "rb");
   if (!file) {
@@ -67,6 +73,7 @@ void RegisterCommand(Command command) { CommandList().push_back(std::move(comman
 void RegisterInspector(Inspector inspector) { InspectorList().push_back(std::move(inspector)); }
 const std::vector<Command>& Commands() { return CommandList(); }
 const std::vector<Inspector>& Inspectors() { return InspectorList(); }
+const Args& InspectOptions() { return InspectOptionList(); }
 
 std::string Extension(const std::string& path) {
   std::size_t dot = path.rfind('.');
