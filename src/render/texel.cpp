@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formats/binary_io.h"
+#include "render/image_ops.h"
 
 #define STB_DXT_STATIC
 #define STB_DXT_IMPLEMENTATION
@@ -24,13 +25,7 @@
 namespace render {
 namespace {
 
-std::uint32_t Expand5(std::uint32_t v) { return (v << 3) | (v >> 2); }
-std::uint32_t Expand6(std::uint32_t v) { return (v << 2) | (v >> 4); }
 std::uint32_t Reduce(std::uint32_t v, std::uint32_t maxValue) { return (v * maxValue + 127) / 255; }
-
-std::uint32_t Argb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-  return (a << 24) | (r << 16) | (g << 8) | b;
-}
 
 std::uint16_t Load16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 void Store16(std::uint8_t* p, std::uint32_t v) {
@@ -45,100 +40,6 @@ void Store32(std::uint8_t* p, std::uint32_t v) {
   p[1] = std::uint8_t(v >> 8);
   p[2] = std::uint8_t(v >> 16);
   p[3] = std::uint8_t(v >> 24);
-}
-
-std::uint32_t DecodeTexel(PixelFormat format, const std::uint8_t* p) {
-  switch (format) {
-    case PixelFormat::A8R8G8B8: return Load32(p);
-    case PixelFormat::X8R8G8B8: return Load32(p) | 0xFF000000u;
-    case PixelFormat::R8G8B8: return Argb(255, p[2], p[1], p[0]);
-    case PixelFormat::R5G6B5: {
-      std::uint32_t v = Load16(p);
-      return Argb(255, Expand5((v >> 11) & 31), Expand6((v >> 5) & 63), Expand5(v & 31));
-    }
-    case PixelFormat::X1R5G5B5:
-    case PixelFormat::A1R5G5B5: {
-      std::uint32_t v = Load16(p);
-      std::uint32_t a = format == PixelFormat::X1R5G5B5 || (v & 0x8000) ? 255 : 0;
-      return Argb(a, Expand5((v >> 10) & 31), Expand5((v >> 5) & 31), Expand5(v & 31));
-    }
-    case PixelFormat::A4R4G4B4: {
-      std::uint32_t v = Load16(p);
-      return Argb(((v >> 12) & 15) * 17, ((v >> 8) & 15) * 17, ((v >> 4) & 15) * 17, (v & 15) * 17);
-    }
-    case PixelFormat::A8: return Argb(p[0], 0, 0, 0);
-    default: return 0;
-  }
-}
-
-void EncodeTexel(PixelFormat format, std::uint32_t argb, std::uint8_t* p) {
-  std::uint32_t a = argb >> 24, r = (argb >> 16) & 255, g = (argb >> 8) & 255, b = argb & 255;
-  switch (format) {
-    case PixelFormat::A8R8G8B8: Store32(p, argb); break;
-    case PixelFormat::X8R8G8B8: Store32(p, argb | 0xFF000000u); break;
-    case PixelFormat::R8G8B8:
-      p[0] = std::uint8_t(b);
-      p[1] = std::uint8_t(g);
-      p[2] = std::uint8_t(r);
-      break;
-    case PixelFormat::R5G6B5: Store16(p, (Reduce(r, 31) << 11) | (Reduce(g, 63) << 5) | Reduce(b, 31)); break;
-    case PixelFormat::X1R5G5B5:
-    case PixelFormat::A1R5G5B5: {
-      std::uint32_t alphaBit = format == PixelFormat::X1R5G5B5 || a >= 128 ? 0x8000 : 0;
-      Store16(p, alphaBit | (Reduce(r, 31) << 10) | (Reduce(g, 31) << 5) | Reduce(b, 31));
-      break;
-    }
-    case PixelFormat::A4R4G4B4:
-      Store16(p, (Reduce(a, 15) << 12) | (Reduce(r, 15) << 8) | (Reduce(g, 15) << 4) | Reduce(b, 15));
-      break;
-    case PixelFormat::A8: p[0] = std::uint8_t(a); break;
-    default: break;
-  }
-}
-
-// The four colours of a DXT colour block; `opaqueOnly` forces the
-// four-colour mode (DXT3 and DXT5 blocks).
-void BlockPalette(const std::uint8_t* block, bool opaqueOnly, std::uint32_t palette[4]) {
-  std::uint32_t c0 = Load16(block), c1 = Load16(block + 2);
-  std::uint32_t r[4], g[4], b[4];
-  r[0] = Expand5(c0 >> 11), g[0] = Expand6((c0 >> 5) & 63), b[0] = Expand5(c0 & 31);
-  r[1] = Expand5(c1 >> 11), g[1] = Expand6((c1 >> 5) & 63), b[1] = Expand5(c1 & 31);
-  bool fourColours = opaqueOnly || c0 > c1;
-  if (fourColours) {
-    r[2] = (2 * r[0] + r[1] + 1) / 3, g[2] = (2 * g[0] + g[1] + 1) / 3, b[2] = (2 * b[0] + b[1] + 1) / 3;
-    r[3] = (r[0] + 2 * r[1] + 1) / 3, g[3] = (g[0] + 2 * g[1] + 1) / 3, b[3] = (b[0] + 2 * b[1] + 1) / 3;
-  } else {
-    r[2] = (r[0] + r[1]) / 2, g[2] = (g[0] + g[1]) / 2, b[2] = (b[0] + b[1]) / 2;
-    r[3] = g[3] = b[3] = 0;
-  }
-  for (int i = 0; i < 4; ++i) palette[i] = Argb(255, r[i], g[i], b[i]);
-  if (!fourColours) palette[3] = 0;
-}
-
-void DecodeBlock(PixelFormat format, const std::uint8_t* block, std::uint32_t out[16]) {
-  const std::uint8_t* colour = format == PixelFormat::DXT1 ? block : block + 8;
-  std::uint32_t palette[4];
-  BlockPalette(colour, format != PixelFormat::DXT1, palette);
-  std::uint32_t bits = Load32(colour + 4);
-  for (int i = 0; i < 16; ++i) out[i] = palette[(bits >> (2 * i)) & 3];
-  if (format == PixelFormat::DXT3) {
-    for (int i = 0; i < 16; ++i) {
-      std::uint32_t a = (block[i / 2] >> (4 * (i & 1))) & 15;
-      out[i] = (out[i] & 0xFFFFFF) | ((a * 17) << 24);
-    }
-  } else if (format == PixelFormat::DXT5) {
-    std::uint32_t a[8];
-    a[0] = block[0], a[1] = block[1];
-    if (a[0] > a[1]) {
-      for (int i = 1; i < 7; ++i) a[i + 1] = ((7 - i) * a[0] + i * a[1] + 3) / 7;
-    } else {
-      for (int i = 1; i < 5; ++i) a[i + 1] = ((5 - i) * a[0] + i * a[1] + 2) / 5;
-      a[6] = 0, a[7] = 255;
-    }
-    std::uint64_t indices = 0;
-    for (int i = 0; i < 6; ++i) indices |= std::uint64_t(block[2 + i]) << (8 * i);
-    for (int i = 0; i < 16; ++i) out[i] = (out[i] & 0xFFFFFF) | (a[(indices >> (3 * i)) & 7] << 24);
-  }
 }
 
 void EncodeBlock(PixelFormat format, const std::uint32_t in[16], std::uint8_t* block) {
@@ -170,6 +71,8 @@ void EncodeBlock(PixelFormat format, const std::uint32_t in[16], std::uint8_t* b
       Store16(colour + 2, c0);
       std::uint32_t bits = Load32(colour + 4);
       Store32(colour + 4, bits ^ 0x55555555u);
+    } else if (c0 == c1) {
+      Store32(colour + 4, 0);
     }
   }
 }
@@ -278,7 +181,7 @@ bool DecodeTexels(PixelFormat format, std::uint32_t width, std::uint32_t height,
     std::uint32_t texels[16];
     for (std::uint32_t by = 0; by < (height + 3) / 4; ++by) {
       for (std::uint32_t bx = 0; bx < (width + 3) / 4; ++bx) {
-        DecodeBlock(format, data + by * pitch + bx * blockBytes, texels);
+        DecodeDxtBlock(format, data + by * pitch + bx * blockBytes, texels);
         for (std::uint32_t i = 0; i < 16; ++i) {
           std::uint32_t x = bx * 4 + i % 4, y = by * 4 + i / 4;
           if (x < width && y < height) argb[std::size_t(y) * width + x] = texels[i];
@@ -290,7 +193,7 @@ bool DecodeTexels(PixelFormat format, std::uint32_t width, std::uint32_t height,
   std::size_t bpp = BytesPerPixel(format);
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::uint8_t* row = data + y * pitch;
-    for (std::uint32_t x = 0; x < width; ++x) argb[std::size_t(y) * width + x] = DecodeTexel(format, row + x * bpp);
+    for (std::uint32_t x = 0; x < width; ++x) argb[std::size_t(y) * width + x] = UnpackArgb(format, row + x * bpp);
   }
   return true;
 }
@@ -315,7 +218,7 @@ bool EncodeTexels(PixelFormat format, std::uint32_t width, std::uint32_t height,
   std::size_t bpp = BytesPerPixel(format);
   for (std::uint32_t y = 0; y < height; ++y) {
     std::uint8_t* row = data + y * pitch;
-    for (std::uint32_t x = 0; x < width; ++x) EncodeTexel(format, argb[std::size_t(y) * width + x], row + x * bpp);
+    for (std::uint32_t x = 0; x < width; ++x) PackArgb(format, argb[std::size_t(y) * width + x], row + x * bpp);
   }
   return true;
 }
