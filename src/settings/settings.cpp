@@ -112,8 +112,15 @@ constexpr const char* kActionNames[ACTION_COUNT] = {
     "Strum Down", "Whammy Bar", "Star Power Activate", "Select",    "Start",
 };
 
-// SetKey clears a key from this many leading slots only.
-constexpr int kKeyClearSlots = 13;
+// Built-in joystick bindings of the action slots; slot 20 keeps its axis
+// (see settings.h).
+constexpr int kDefaultButtons[ACTION_COUNT] = {5, 1, 0, 2, 3, 12, 14, -1, 4, 9, 8};
+constexpr int kDefaultAxisSlot = 20;
+constexpr int kDefaultAxis = 1;
+
+int DefaultButton(int slot) { return slot >= 0 && slot < ACTION_COUNT ? kDefaultButtons[slot] : -1; }
+int DefaultAxis(int slot) { return slot == kDefaultAxisSlot ? kDefaultAxis : -1; }
+int DefaultDirection(int slot) { return slot == ACTION_WHAMMY ? 1 : 0; }
 
 template <typename Id>
 int Index(Id id) {
@@ -147,13 +154,11 @@ CSettings::CSettings(CHardwareInfo* hardware, std::string configDirectory, std::
 
 void CSettings::ApplyDefaultMaps() {
   keys_.fill(-1);
-  buttons_.fill(-1);
-  axes_.fill(-1);
-  directions_.fill(0);
-  constexpr int kDefaultButtons[] = {5, 1, 0, 2, 3, 12, 14, -1, 4, 9, 8};
-  for (int slot = 0; slot < ACTION_COUNT; ++slot) buttons_[slot] = kDefaultButtons[slot];
-  directions_[ACTION_WHAMMY] = 1;
-  axes_[20] = 1;
+  for (int slot = 0; slot < kMapSlots; ++slot) {
+    buttons_[slot] = DefaultButton(slot);
+    axes_[slot] = DefaultAxis(slot);
+    directions_[slot] = DefaultDirection(slot);
+  }
 }
 
 int CSettings::GetInt(SettingId id) const {
@@ -284,6 +289,17 @@ std::string CSettings::ConfigText() const {
       std::snprintf(line, sizeof line, "JOYAXISMAP:%d:%d:%d\n", slot, axes_[slot], directions_[slot]);
       text += line;
     }
+    // A slot left without a binding is written out only where loading would
+    // otherwise give it back its built-in one: -1 unbinds it when read.
+    bool unbound = buttons_[slot] < 0 && axes_[slot] < 0;
+    if (unbound && (DefaultButton(slot) >= 0 || DefaultAxis(slot) >= 0 || directions_[slot] != DefaultDirection(slot))) {
+      if (directions_[slot] == 0) {
+        std::snprintf(line, sizeof line, "JOYBUTTONMAP:%d:-1\n", slot);
+      } else {
+        std::snprintf(line, sizeof line, "JOYAXISMAP:%d:-1:%d\n", slot, directions_[slot]);
+      }
+      text += line;
+    }
   }
   return text;
 }
@@ -304,8 +320,10 @@ void CSettings::SetKey(int slot, int key) {
   if (key < 0) {
     key = -1;
   } else {
-    for (int i = 0; i < kKeyClearSlots; ++i) {
-      if (keys_[i] == key) keys_[i] = -1;
+    // Every slot, not only the first few: a key held by a low and a high slot
+    // would otherwise lose the low one when the saved file is read back.
+    for (int& k : keys_) {
+      if (k == key) k = -1;
     }
   }
   if (ValidSlot(slot)) keys_[slot] = key;

@@ -18,7 +18,10 @@
 // 8->4, 9->9, 10->8; the whammy bar (slot 7) has direction +1 but no axis, so
 // it works once the configuration file or the control menu binds an axis; slot
 // 20, which carries no action, has axis 1 (kept so that files written by older
-// versions of the game read and write back the same).
+// versions of the game read and write back the same). A slot whose built-in
+// binding was taken away is saved as "JOYBUTTONMAP:slot:-1" (or
+// "JOYAXISMAP:slot:-1:direction" when it keeps a direction), so that the
+// saved file reads back to the same maps.
 
 #include <array>
 #include <cstdint>
@@ -95,7 +98,7 @@ public:
   // Map operations. SetJoyButton removes `button` from every slot, then binds
   // it to `slot` (clearing the slot's axis). SetJoyAxis removes the pair
   // (axis, direction) from every slot, then binds it to `slot` (clearing the
-  // slot's button). SetKey removes `key` from slots 0..12, then sets it.
+  // slot's button). SetKey removes `key` from every slot, then sets it.
   // An out-of-range slot changes nothing but the removal; a negative button,
   // axis or key removes nothing and leaves the slot unassigned.
   void SetKey(int slot, int key);

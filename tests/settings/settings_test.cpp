@@ -225,14 +225,26 @@ TEST(Settings, SavedFileLoadsBackIdentically) {
   saved.SetFloat(FloatSettingId::VERSION, kGameVersion);
   saved.SetString(StringSettingId::GAMENAME, "Band Night");
   saved.SetString(StringSettingId::GUID, "{0A1B-22}");
+  saved.SetKey(200, 13);
   saved.SetKey(0, 13);
   saved.SetKey(200, 38);
+  saved.SetKey(150, 40);
   saved.SetJoyButton(3, 31);
   saved.SetJoyAxis(ACTION_WHAMMY, 4, 1);
   saved.SetJoyAxis(ACTION_STRUM_UP, 1, -1);
   saved.SetJoyAxis(ACTION_STRUM_DOWN, 1, 1);
   saved.SetJoyButton(254, 100);
+  // Slots left without the binding they start with must stay unbound.
+  saved.SetJoyAxis(ACTION_BLUE, 6, -1);
+  saved.SetJoyAxis(ACTION_STAR_POWER, 6, -1);
+  saved.ClearJoyAxis(6, -1);
+  saved.ClearJoyButton(8);
+  saved.ClearJoyAxis(1, 0);
+  saved.SetJoyAxis(30, -1, -1);
   ASSERT_TRUE(saved.SaveConfig());
+  EXPECT_EQ(saved.GetJoyButton(ACTION_BLUE), -1);
+  EXPECT_EQ(saved.GetJoyButton(ACTION_START), -1);
+  EXPECT_EQ(saved.GetJoyAxis(20), -1);
 
   CSettings loaded = MakeSettings(dir);
   ASSERT_TRUE(loaded.LoadConfig(dir.File("config.dat")));
@@ -368,20 +380,20 @@ TEST(Settings, MapOperations) {
            EXPECT_EQ(s.GetJoyAxis(slot), -1);
          }
        }},
-      {"a key is removed from slots 0..12 only",
+      {"a key is held by one slot at a time",
        [](CSettings& s) {
          s.SetKey(12, 65);
          s.SetKey(13, 66);
-         s.SetKey(14, 66);
          s.SetKey(0, 65);
-         s.SetKey(1, 66);
+         s.SetKey(200, 66);
+         s.SetKey(ACTION_START, 13);
        },
        [](const CSettings& s) {
          EXPECT_EQ(s.GetKey(12), -1);
          EXPECT_EQ(s.GetKey(0), 65);
-         EXPECT_EQ(s.GetKey(13), 66);
-         EXPECT_EQ(s.GetKey(14), 66);
-         EXPECT_EQ(s.GetKey(1), 66);
+         EXPECT_EQ(s.GetKey(13), -1);
+         EXPECT_EQ(s.GetKey(200), 66);
+         EXPECT_EQ(s.GetKey(ACTION_START), 13);
        }},
       {"out-of-range slots are never written and read as -1",
        [](CSettings& s) {
