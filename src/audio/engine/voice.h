@@ -1,0 +1,81 @@
+#pragma once
+// The mixer's side of a channel: reads the sound through the optional pitch
+// effect, resamples it to the output rate and adds it to the mix.
+//
+// Resampling uses a 4-point, 3rd-order Hermite (Catmull-Rom) interpolator.
+// The game only nudges frequencies by a few percent, where its images sit
+// far below audibility; at a step of exactly 1.0 with no fractional offset
+// it returns the source samples unchanged (a copy).
+
+#include "audio/engine/pitch_shift.h"
+#include "audio/engine/sound.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace audio::engine {
+
+// Largest frequency as a multiple of the output rate, and the largest block
+// the mixer renders at once; together they size the voice's window.
+constexpr double kMaxStep = 8.0;
+constexpr std::size_t kMaxBlockFrames = 512;
+// Volume changes are spread over this many frames so they do not click.
+constexpr std::size_t kVolumeRampFrames = 64;
+
+struct VoiceParams {
+  bool paused = false;
+  float volume = 1.0f;
+  double step = 1.0;           // source frames per output frame
+  float pitch = 1.0f;          // ratio for the attached pitch effect
+};
+
+class Voice {
+public:
+  Voice();
+
+  // Called by the mixer with the command lock held: cheap, no file access.
+  void Start(Sound* sound, bool loop, std::uint64_t frame, PitchShifter* shifter);
+  void Seek(std::uint64_t frame);
+  void SetShifter(PitchShifter* shifter);
+  // Forgets the sound without touching it (it may already be freed).
+  void Stop();
+
+  // Adds `frames` frames to the stereo mix.
+  void Render(float* mix, std::size_t frames, const VoiceParams& params);
+
+  bool Active() const { return sound_ != nullptr; }
+  bool Finished() const { return finished_; }
+  // Position of the frame being heard, in the sound's frames.
+  std::uint64_t Position() const;
+
+private:
+  void Restart();
+  std::size_t PullSource(float* out, std::size_t frames, const VoiceParams& params);
+  void FillWindow(std::size_t needed, const VoiceParams& params);
+  void Resample(float* out, std::size_t frames, double step);
+  void AddToMix(float* mix, const float* voice, std::size_t frames, float volume);
+
+  Sound* sound_ = nullptr;
+  PitchShifter* shifter_ = nullptr;
+  bool loop_ = false;
+  bool restartPending_ = false;
+  bool shifterChanged_ = false;
+  bool finished_ = false;
+  int channels_ = 1;
+  std::uint64_t length_ = 0;
+  std::uint64_t origin_ = 0;       // sound frame where counting started
+  std::uint64_t played_ = 0;       // frames advanced since origin_
+  std::uint64_t endAt_ = UINT64_MAX;  // value of played_ at the end of the sound
+  std::uint64_t pulled_ = 0;       // real or padding frames pulled since origin_
+  double frac_ = 0.0;
+  // window_[0] is the frame before the one being heard (played_ - 1).
+  std::vector<float> window_;
+  std::size_t windowFrames_ = 0;
+  std::vector<float> scratch_;
+  float gain_ = 0.0f;
+  bool gainSet_ = false;
+  SourceCursor cursor_;
+};
+
+} // namespace audio::engine
