@@ -79,6 +79,20 @@ int DesktopBitsPerPixel() {
   return SDL_BYTESPERPIXEL(mode.format) * 8;
 }
 
+std::vector<DisplaySize> FullScreenModes() {
+  std::vector<DisplaySize> sizes;
+  if (!g_videoRunning) return sizes;
+  int count = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+    bool known = false;
+    for (const DisplaySize& size : sizes) known = known || (size.width == mode.w && size.height == mode.h);
+    if (!known) sizes.push_back({mode.w, mode.h});
+  }
+  return sizes;
+}
+
 std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* error) {
   if (!g_videoRunning) {
     if (error) *error = "video is not running";

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -29,6 +30,13 @@ bool VideoHeadless();
 // Bits per pixel of the desktop display mode, counting padding bytes (an
 // X8R8G8B8 desktop is 32); 0 when unknown.
 int DesktopBitsPerPixel();
+
+struct DisplaySize {
+  int width = 0;
+  int height = 0;
+};
+// The full-screen display modes of the first display (duplicates removed).
+std::vector<DisplaySize> FullScreenModes();
 
 struct WindowDesc {
   std::string title;

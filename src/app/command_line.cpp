@@ -1,0 +1,56 @@
+#include "app/command_line.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace app {
+namespace {
+
+bool ParseCount(const std::string& text, int& out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || value < 0 || value > INT_MAX) return false;
+  out = static_cast<int>(value);
+  return true;
+}
+
+} // namespace
+
+AppOptions ParseCommandLine(const std::vector<std::string>& args) {
+  AppOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    bool hasValue = i + 1 < args.size();
+    if (arg == "--headless") {
+      options.headless = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--frames") {
+      if (!hasValue || !ParseCount(args[++i], options.maxFrames)) {
+        options.error = "--frames needs a frame count";
+        return options;
+      }
+    } else if (arg == "--data") {
+      if (!hasValue || args[i + 1].empty()) {
+        options.error = "--data needs a directory";
+        return options;
+      }
+      options.dataDirectory = args[++i];
+    } else {
+      options.error = "unknown option: " + arg;
+      return options;
+    }
+  }
+  return options;
+}
+
+AppOptions ParseCommandLine(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return ParseCommandLine(args);
+}
+
+} // namespace app

@@ -1,0 +1,27 @@
+#pragma once
+// The game's command line.
+
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct AppOptions {
+  bool headless = false;      // --headless: offscreen video even with a display
+  int maxFrames = -1;         // --frames N: quit through the quit state after N frames
+  std::string dataDirectory;  // --data DIR: the program directory (default: the executable's)
+  std::string lockDirectory;  // where the single-instance lock lives ("" = the default)
+  bool help = false;          // --help
+  std::string error;          // why the command line was refused ("" when accepted)
+};
+
+AppOptions ParseCommandLine(const std::vector<std::string>& args);
+AppOptions ParseCommandLine(int argc, char** argv);
+
+constexpr const char* kUsage =
+    "usage: strumvale [--headless] [--frames N] [--data DIR]\n"
+    "  --headless   run without a display (offscreen video)\n"
+    "  --frames N   quit after N frames\n"
+    "  --data DIR   the game's data directory (default: the program's directory)\n";
+
+} // namespace app

@@ -1,0 +1,298 @@
+#include "app/dx8_app.h"
+
+#include "app/display_checks.h"
+#include "app/frame_timer.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/system_info.h"
+#include "platform/trace.h"
+
+#include <cstdio>
+
+using app::Result;
+using platform::Message;
+using platform::MessageKind;
+
+CDX8App::CDX8App() : sleep_(platform::SleepMilliseconds) {}
+
+CDX8App::~CDX8App() {
+  window_.reset();
+  if (videoStarted_) platform::ShutdownVideo();
+}
+
+void CDX8App::SetWindowTitle(const std::string& title) {
+  title_ = title;
+  if (window_) window_->SetTitle(title_);
+}
+
+bool CDX8App::PeekMessage(Message& message) {
+  if (queue_.Empty() && window_) window_->PumpMessages(queue_);
+  return queue_.Peek(message);
+}
+
+void CDX8App::ApplyWindowStyle() {
+  if (!window_) return;
+  if (windowed_) {
+    window_->SetFullScreen(false, clientWidth_, clientHeight_);
+    window_->SetClientSize(clientWidth_, clientHeight_);
+  }
+}
+
+Result CDX8App::Create() {
+  platform::OsVersion os = platform::GetOsVersion();
+  platform::Trace("%s %s\n", os.name.c_str(), os.release.c_str());
+
+  // Only one copy runs; a second one ends without a word.
+  if (!instanceLock_.Acquire(kInstanceName, lockDirectory_)) {
+    platform::Trace("Another copy is running\n");
+    return app::kFail;
+  }
+
+  std::string reason;
+  if (!platform::InitVideo(headless_, &reason)) {
+    platform::Trace("Video start-up failed: %s\n", reason.c_str());
+    platform::SetMessageBoxesHeadless(true);
+    return DisplayErrorMsg(app::kNoDirect3D);
+  }
+  videoStarted_ = true;
+  headless_ = platform::VideoHeadless();
+  platform::SetMessageBoxesHeadless(headless_);
+
+  if (!headless_ && !app::DesktopDepthSupported(platform::DesktopBitsPerPixel())) {
+    platform::ShowMessageBox(title_, app::kColorDepthMessage, platform::MessageBoxIcon::Error);
+    return app::kFail;
+  }
+
+  if (!window_) {
+    platform::WindowDesc desc;
+    desc.title = title_;
+    desc.clientWidth = clientWidth_;
+    desc.clientHeight = clientHeight_;
+    window_ = platform::Window::Create(desc, &reason);
+    if (!window_) {
+      platform::Trace("Window creation failed: %s\n", reason.c_str());
+      return DisplayErrorMsg(app::kNoDirect3D);
+    }
+  }
+
+  DeviceCandidate candidate{window_->RendererName(), true, headless_};
+  if (!app::AdapterAllowsFullScreen(candidate.adapterName)) fullScreenAllowed_ = false;
+  if (headless_) fullScreenAllowed_ = false;
+  if (!AcceptDevice(candidate)) return DisplayErrorMsg(app::kNoCompatibleDevices);
+  windowed_ = !(startFullScreen_ && fullScreenAllowed_);
+
+  if (Result result = InitOnce(); app::Failed(result)) return DisplayErrorMsg(result);
+  if (Result result = Initialize3DEnvironment(); app::Failed(result)) {
+    if (result != app::kMediaNotFound) DisplayErrorMsg(result);
+    else Shutdown();
+    return result;
+  }
+  ready_ = true;
+  active_ = true;
+  if (window_) window_->ShowCursor(showCursor_);
+  return app::kOk;
+}
+
+Result CDX8App::Initialize3DEnvironment() {
+  ApplyWindowStyle();
+  if (window_ && !windowed_ && !window_->SetFullScreen(true, clientWidth_, clientHeight_)) windowed_ = true;
+  if (window_) window_->SetSwapInterval(vsyncCurrent_ ? 1 : 0);
+
+  Result result = CreateDeviceObjects();
+  if (app::Failed(result)) {
+    DeleteDeviceObjects();
+    return result;
+  }
+  result = RestoreDeviceObjects();
+  if (app::Failed(result)) {
+    InvalidateDeviceObjects();
+    return result;
+  }
+  return app::kOk;
+}
+
+void CDX8App::Cleanup3DEnvironment() {
+  InvalidateDeviceObjects();
+  DeleteDeviceObjects();
+  window_.reset();
+}
+
+Result CDX8App::Reset3DEnvironment() {
+  InvalidateDeviceObjects();
+  return RestoreDeviceObjects();
+}
+
+Result CDX8App::Rebuild3DEnvironment() {
+  InvalidateDeviceObjects();
+  DeleteDeviceObjects();
+  return Initialize3DEnvironment();
+}
+
+Result CDX8App::ToggleFullScreen() {
+  if (!window_) return app::kFail;
+  bool toFullScreen = windowed_;
+  if (toFullScreen && !fullScreenAllowed_) return app::kOk;
+  windowed_ = !windowed_;
+  ApplyWindowStyle();
+  bool ok = window_->SetFullScreen(!windowed_, clientWidth_, clientHeight_);
+  if (ok && windowed_) {
+    window_->SetClientSize(clientWidth_, clientHeight_);
+  }
+  if (!ok) {
+    windowed_ = true;
+    window_->SetFullScreen(false, clientWidth_, clientHeight_);
+    return DisplayErrorMsg(app::kResetFailed);
+  }
+  Reset3DEnvironment();
+  window_->Raise();
+  return app::kOk;
+}
+
+Result CDX8App::ResizeDevice(int width, int height) {
+  if (width <= 0 || height <= 0) return app::kOk;
+  clientWidth_ = width;
+  clientHeight_ = height;
+  if (!window_) return app::kOk;
+  bool ok = windowed_ ? (window_->SetClientSize(width, height), true) : window_->SetFullScreen(true, width, height);
+  if (!ok) {
+    windowed_ = true;
+    window_->SetFullScreen(false, width, height);
+    window_->SetClientSize(width, height);
+    return DisplayErrorMsg(app::kResetFailed);
+  }
+  return Reset3DEnvironment();
+}
+
+void CDX8App::ApplyGammaRamp(const std::array<std::uint16_t, 256>& ramp) {
+  if (window_ && !headless_) window_->SetGammaRamp(ramp);
+}
+
+Result CDX8App::DisplayErrorMsg(Result code) {
+  Result result = errors_.Report(code, title_);
+  if (!closing_) HandleMessage({MessageKind::Close, 0, 0});
+  return result;
+}
+
+int CDX8App::Run() {
+  Message message;
+  for (;;) {
+    if (PeekMessage(message)) {
+      if (message.kind == MessageKind::Quit) return static_cast<int>(message.wParam);
+      HandleMessage(message);
+      continue;
+    }
+    if (closing_) {
+      // Shutdown always posts Quit; an empty queue here means it was taken
+      // elsewhere, so end the loop rather than spin.
+      return 0;
+    }
+    if (minimized_) Sleep(100);
+    if (ready_) {
+      if (app::Failed(Render3DEnvironment())) {
+        if (++frameFailures_ >= 3) HandleMessage({MessageKind::Close, 0, 0});
+      } else {
+        frameFailures_ = 0;
+      }
+    } else {
+      Sleep(1);
+    }
+    if (!closing_ && QuitRequested()) HandleMessage({MessageKind::Close, 0, 0});
+  }
+}
+
+Result CDX8App::Render3DEnvironment() {
+  if (deviceLost_) {
+    // An OpenGL context is not lost the way a Direct3D device is; a lost
+    // flag only asks for the device objects to be rebuilt.
+    if (app::Failed(Reset3DEnvironment())) return app::kResetFailed;
+    deviceLost_ = false;
+  }
+  if (Result result = Update(); app::Failed(result)) return result;
+  if (closing_) return app::kOk;
+  if (!minimized_) {
+    if (Result result = Render(); app::Failed(result)) return result;
+  }
+  UpdateFrameRate();
+  if (window_) window_->Present();
+  ApplyVerticalSync();
+  return app::kOk;
+}
+
+void CDX8App::UpdateFrameRate() {
+  double now = app::DXUtil_Timer(app::TimerCommand::GetAbsoluteTime);
+  if (frameRateStart_ < 0.0) frameRateStart_ = now;
+  ++framesCounted_;
+  if (now - frameRateStart_ > 1.0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "FPS : %.02f", static_cast<double>(framesCounted_) / (now - frameRateStart_));
+    frameRateText_ = text;
+    frameRateStart_ = now;
+    framesCounted_ = 0;
+  }
+}
+
+void CDX8App::ApplyVerticalSync() {
+  if (vsyncWanted_ == vsyncCurrent_ || !window_) return;
+  int interval = vsyncWanted_ ? 1 : 0;
+  if (interval == vsyncRefused_) return;
+  if (window_->SetSwapInterval(interval)) {
+    vsyncCurrent_ = vsyncWanted_;
+  } else {
+    vsyncRefused_ = interval;
+  }
+}
+
+void CDX8App::Shutdown() {
+  if (closing_) return;
+  closing_ = true;
+  ready_ = false;
+  Cleanup3DEnvironment();
+  ShutdownOnce();
+  instanceLock_.Release();
+  queue_.PostQuit(0);
+}
+
+bool CDX8App::HandleMessage(const Message& message) {
+  switch (message.kind) {
+    case MessageKind::Size:
+      if (message.wParam == platform::kSizeMinimized) {
+        minimized_ = true;
+        maximized_ = false;
+        OnDeactivate();
+        return true;
+      }
+      if (message.wParam == platform::kSizeMaximized) {
+        // The game keeps its configured size: maximising restores it.
+        maximized_ = false;
+        if (window_) window_->Restore();
+      } else if (minimized_) {
+        minimized_ = false;
+        if (window_) window_->Restore();
+      }
+      OnActivate();
+      return true;
+    case MessageKind::SetFocus:
+      OnActivate();
+      return true;
+    case MessageKind::KillFocus:
+      OnDeactivate();
+      return true;
+    case MessageKind::Paint:
+      if (!ready_ && windowed_ && window_ && !closing_) {
+        Render();
+        window_->Present();
+      }
+      return true;
+    case MessageKind::Close:
+      Shutdown();
+      return true;
+    case MessageKind::LButtonDown:
+      OnMouseDown(platform::SignedLowWord(message.lParam), platform::SignedHighWord(message.lParam));
+      return true;
+    case MessageKind::LButtonUp:
+      OnMouseUp(platform::SignedLowWord(message.lParam), platform::SignedHighWord(message.lParam));
+      return true;
+    default:
+      return false;
+  }
+}

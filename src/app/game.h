@@ -1,0 +1,104 @@
+#pragma once
+// CGame: the game application. Owns the settings, the resource manager, the
+// music player, the state queue, the screens, the font and the frame-rate
+// label; routes window input to the running screen and runs the per-state
+// work of each frame.
+
+#include "app/command_line.h"
+#include "app/dx8_app.h"
+#include "app/game_state_queue.h"
+#include "app/placeholders.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CHardwareInfo;
+class CSettings;
+
+class CGame : public CDX8App {
+public:
+  static constexpr const char* kGameTitle = "Chordbane";
+  static constexpr const char* kConfigFile = "config.dat";
+
+  // Sets the working directory to the program directory and loads the
+  // configuration.
+  explicit CGame(const app::AppOptions& options);
+  ~CGame() override;
+
+  bool HandleMessage(const platform::Message& message) override;
+  app::Result InitOnce() override;
+  app::Result CreateDeviceObjects() override;
+  app::Result RestoreDeviceObjects() override;
+  app::Result Update() override;
+  app::Result Render() override;
+  app::Result InvalidateDeviceObjects() override;
+  app::Result DeleteDeviceObjects() override;
+  app::Result ShutdownOnce() override;
+  bool QuitRequested() override { return quitRequested_; }
+  void OnDeactivate() override;
+  void OnActivate() override;
+
+  // Saves a picture of the screen as the next SCREENSHOTS/<n>.bmp (Print
+  // Screen). The capture itself comes from the renderer through the writer
+  // set here; without one the chosen path is only traced.
+  using ScreenshotWriter = std::function<bool(const std::string& path)>;
+  void SetScreenshotWriter(ScreenshotWriter writer) { screenshotWriter_ = std::move(writer); }
+  void TakeScreenshot();
+
+  CSettings* Settings() const { return settings_.get(); }
+  GameStateQueue* StateQueue() const { return stateQueue_.get(); }
+  app::MenuSystemPlaceholder* Menus() const { return menus_.get(); }
+  app::PlayScreenPlaceholder* Play() const { return play_.get(); }
+  app::MusicPlayerPlaceholder* Music() const { return music_.get(); }
+  app::ResourceManagerPlaceholder* Resources() const { return resources_.get(); }
+  bool ObjectsCreated() const { return objectsCreated_; }
+  bool AssetsLoaded() const { return assetsLoaded_; }
+  int FramesRendered() const { return framesRendered_; }
+  int FramesUpdated() const { return framesUpdated_; }
+
+protected:
+  // Per-frame work of the current state.
+  void RunStateWork(float dt);
+  // Start-up step after the first state-1 frame: loads the screens' assets
+  // behind the loading screen and saves the configuration.
+  void LoadAssets();
+  // Settings read into the framework (frame-rate text, vertical sync).
+  void ApplySettings();
+  void ApplyGamma();
+  // Stamps VERSION and writes config.dat.
+  void SaveConfiguration();
+  // The screen that receives input in the current state (nullptr for none).
+  app::ScreenPlaceholder* InputScreen() const;
+
+  app::AppOptions options_;
+  CHardwareInfo* hardware_ = nullptr;
+  std::unique_ptr<CSettings> settings_;
+  std::unique_ptr<app::ResourceManagerPlaceholder> resources_;
+  std::unique_ptr<app::MusicPlayerPlaceholder> music_;
+  std::unique_ptr<GameStateQueue> stateQueue_;
+  std::unique_ptr<app::LoadingScreenPlaceholder> loadingScreen_;
+  std::unique_ptr<app::MenuSystemPlaceholder> menus_;
+  std::unique_ptr<app::PlayScreenPlaceholder> play_;
+  std::unique_ptr<app::FontPlaceholder> font_;
+  std::unique_ptr<app::TextLabelPlaceholder> fpsLabel_;
+  ScreenshotWriter screenshotWriter_;
+
+  bool wantFullScreen_ = false;
+  bool deviceObjectsCreated_ = false;
+  bool objectsCreated_ = false;
+  bool assetsLoaded_ = false;
+  int framesRendered_ = 0;
+  int framesUpdated_ = 0;
+  bool quitRequested_ = false;
+  bool frameLimitQueued_ = false;
+};
+
+namespace app {
+
+// The entry point's work: builds the game from the command line, titles it
+// "Strumvale", creates it and runs it. Returns the exit code (0 also when
+// start-up ends quietly because another copy runs).
+int RunGame(const AppOptions& options);
+
+} // namespace app

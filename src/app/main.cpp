@@ -1,0 +1,19 @@
+// The game's entry point.
+
+#include "app/command_line.h"
+#include "app/game.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  app::AppOptions options = app::ParseCommandLine(argc, argv);
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "strumvale: %s\n%s", options.error.c_str(), app::kUsage);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(app::kUsage, stdout);
+    return 0;
+  }
+  return app::RunGame(options);
+}
