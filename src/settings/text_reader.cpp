@@ -18,7 +18,8 @@ bool CTextReader::Open(const std::string& name) {
   Close();
   name_ = name;
   bufferPos_ = bufferEnd_ = 0;
-  file_ = platform::OpenFile(name, "rb");
+  // A directory opens like a file on Linux but reads nothing; it is not a file.
+  file_ = platform::IsDirectory(name) ? nullptr : platform::OpenFile(name, "rb");
   eof_ = file_ == nullptr;
   return file_ != nullptr;
 }

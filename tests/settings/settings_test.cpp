@@ -190,11 +190,13 @@ TEST(Settings, LoadFallsBackThroughTheFiles) {
     bool given, config, defaults;
     bool loaded, usedDefaults;
     int width;
+    bool configIsDirectory = false;
   };
   const Case cases[] = {
       {"given file first", true, true, true, true, false, 640},
       {"then config.dat in the config directory", false, true, true, true, false, 800},
       {"then default_config.dat", false, false, true, true, true, 1152},
+      {"a directory named like the file is skipped", false, false, true, true, true, 1152, true},
       {"then built-in values", false, false, false, false, true, 1024},
   };
   for (const Case& c : cases) {
@@ -202,6 +204,7 @@ TEST(Settings, LoadFallsBackThroughTheFiles) {
     test::TempDir run, configDir, defaultsDir;
     if (c.given) run.Write("mine.dat", "SCREENWIDTH:640\nSTENCILSHADOWS:1\n");
     if (c.config) configDir.Write("CONFIG.DAT", "SCREENWIDTH:800\n");
+    if (c.configIsDirectory) std::filesystem::create_directory(configDir.File("config.dat"));
     if (c.defaults) defaultsDir.Write("default_config.dat", "SCREENWIDTH:1152\n");
     CSettings s(nullptr, configDir.Path(), defaultsDir.Path());
     s.SetInt(SettingId::STENCILSHADOWS, 1);

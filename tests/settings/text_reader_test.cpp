@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -72,6 +74,10 @@ TEST(TextReader, MissingFileIsAtEndAtOnce) {
   reader.ReadTokens(queue, kDataDelimiters);
   EXPECT_TRUE(reader.IsEof());
   EXPECT_TRUE(queue.Empty());
+
+  std::filesystem::create_directory(dir.File("folder.dat"));
+  EXPECT_FALSE(reader.Open(dir.File("folder.dat")));
+  EXPECT_TRUE(reader.IsEof());
 
   CTextReader neverOpened;
   EXPECT_TRUE(neverOpened.IsEof());
