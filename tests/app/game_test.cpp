@@ -1,0 +1,366 @@
+#include "app/frame_timer.h"
+#include "app/game.h"
+#include "app/utilities.h"
+#include "platform/instance_lock.h"
+#include "settings/settings.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The teardown traces are checked below; they are written only when tracing
+// is on when it is first asked for.
+const bool kTracing = (::setenv("STRUMVALE_TRACE", "1", 1), true);
+
+using app::Result;
+using platform::Message;
+using platform::MessageKind;
+
+// A game that records its hooks, never sleeps for real and can be made ready
+// without a window.
+class TestGame : public CGame {
+public:
+  explicit TestGame(const app::AppOptions& options) : CGame(options) {
+    SetSleepFunction([this](int ms) { sleeps.push_back(ms); });
+  }
+
+  // What Create does once the window exists, without one.
+  void StartWithoutWindow() {
+    InitOnce();
+    CreateDeviceObjects();
+    RestoreDeviceObjects();
+    ready_ = true;
+    active_ = true;
+  }
+  Result Frame() { return Render3DEnvironment(); }
+  void RunFrames(int count) {
+    for (int i = 0; i < count; ++i) ASSERT_EQ(Frame(), app::kOk);
+  }
+  Result Rebuild() { return Rebuild3DEnvironment(); }
+  bool Send(MessageKind kind, std::uint32_t wParam = 0, std::uint32_t lParam = 0) {
+    return HandleMessage({kind, wParam, lParam});
+  }
+
+  Result Update() override {
+    log.push_back("Update");
+    return failUpdates ? app::kFail : CGame::Update();
+  }
+  Result Render() override {
+    log.push_back("Render");
+    return CGame::Render();
+  }
+  Result InvalidateDeviceObjects() override {
+    log.push_back("InvalidateDeviceObjects");
+    return CGame::InvalidateDeviceObjects();
+  }
+  Result DeleteDeviceObjects() override {
+    log.push_back("DeleteDeviceObjects");
+    return CGame::DeleteDeviceObjects();
+  }
+  Result CreateDeviceObjects() override {
+    log.push_back("CreateDeviceObjects");
+    return CGame::CreateDeviceObjects();
+  }
+  Result RestoreDeviceObjects() override {
+    log.push_back("RestoreDeviceObjects");
+    return CGame::RestoreDeviceObjects();
+  }
+  Result ShutdownOnce() override {
+    log.push_back("ShutdownOnce");
+    return CGame::ShutdownOnce();
+  }
+  void OnActivate() override {
+    log.push_back("OnActivate");
+    CGame::OnActivate();
+  }
+  void OnDeactivate() override {
+    log.push_back("OnDeactivate");
+    CGame::OnDeactivate();
+  }
+  void OnMouseDown(int x, int y) override { log.push_back("OnMouseDown " + std::to_string(x) + "," + std::to_string(y)); }
+
+  std::size_t Count(const std::string& entry) const {
+    return static_cast<std::size_t>(std::count(log.begin(), log.end(), entry));
+  }
+
+  std::vector<std::string> log;
+  std::vector<int> sleeps;
+  bool failUpdates = false;
+};
+
+class GameTest : public ::testing::Test {
+protected:
+  GameTest() {
+    (void)kTracing;
+    options.dataDirectory = dir.Path();
+    options.lockDirectory = dir.Path();
+    app::SetGameTimerClock([this] { return clock; });
+  }
+  ~GameTest() override {
+    app::SetGameTimerClock({});
+    app::SetProgramDirectory("");
+  }
+
+  // A game past its first frames: screens created, assets loaded, front end
+  // running.
+  std::unique_ptr<TestGame> RunningGame() {
+    auto game = std::make_unique<TestGame>(options);
+    game->StartWithoutWindow();
+    for (int i = 0; i < 4; ++i) {
+      clock += 0.016;
+      game->Frame();
+    }
+    return game;
+  }
+
+  test::TempDir dir;
+  app::AppOptions options;
+  double clock = 50.0;
+};
+
+TEST_F(GameTest, FirstFramesCreateScreensLoadAssetsAndEnterTheFrontEnd) {
+  TestGame game(options);
+  game.StartWithoutWindow();
+  EXPECT_EQ(game.StateQueue()->Pending().size(), 1u);  // state 2 from the device objects
+  game.RunFrames(1);
+  EXPECT_TRUE(game.ObjectsCreated());
+  EXPECT_EQ(game.FramesRendered(), 1);
+  game.RunFrames(1);
+  EXPECT_EQ(game.StateQueue()->State(), STATE_ENTER_FRONTEND);
+  EXPECT_TRUE(game.AssetsLoaded());
+  EXPECT_EQ(game.FramesRendered(), 2);
+  // The configuration was saved while loading, stamped with the version.
+  EXPECT_NE(dir.Read("config.dat").find("VERSION:1.21\n"), std::string::npos);
+  game.RunFrames(1);
+  EXPECT_EQ(game.Menus()->CurrentMenu(), 0);
+  game.RunFrames(1);
+  EXPECT_EQ(game.StateQueue()->State(), STATE_FRONTEND);
+}
+
+TEST_F(GameTest, KeysAndMouseGoToTheScreenOfTheState) {
+  auto game = RunningGame();
+  struct Case {
+    int state;
+    bool menus;
+    bool play;
+  };
+  const Case cases[] = {
+      {STATE_INITIAL, false, false},  {STATE_ENTER_FRONTEND, false, false}, {STATE_FRONTEND, true, false},
+      {STATE_START_SONG, false, false}, {STATE_PLAYING, false, true},       {STATE_SONG_INTRO, false, true},
+      {STATE_RETURN_TO_FRONTEND, false, false}, {STATE_PAUSED, false, true}, {STATE_QUIT, false, false},
+      {STATE_SONG_OVER, false, true},
+  };
+  for (const Case& c : cases) {
+    game->StateQueue()->SetNow(c.state);
+    for (app::ScreenPlaceholder* screen : {static_cast<app::ScreenPlaceholder*>(game->Menus()),
+                                           static_cast<app::ScreenPlaceholder*>(game->Play())}) {
+      screen->Keyboard().ClearAll();
+      screen->Mouse().Reset();
+    }
+    game->Send(MessageKind::KeyDown, 'G');
+    game->Send(MessageKind::SysKeyDown, platform::vk::kReturn);
+    game->Send(MessageKind::RButtonDown, platform::kMouseRight);
+    game->Send(MessageKind::MouseWheel, platform::MakeLong(0, 120));
+    EXPECT_EQ(game->Menus()->Keyboard().IsKeyPressed('G'), c.menus) << c.state;
+    EXPECT_EQ(game->Menus()->Keyboard().IsKeyPressed(platform::vk::kReturn), c.menus) << c.state;
+    EXPECT_EQ(game->Menus()->Mouse().IsPressed(CMouseState::kRight), c.menus) << c.state;
+    EXPECT_EQ(game->Menus()->Mouse().WheelDelta(), c.menus ? 120 : 0) << c.state;
+    EXPECT_EQ(game->Play()->Keyboard().IsKeyPressed('G'), c.play) << c.state;
+    EXPECT_EQ(game->Play()->Mouse().IsPressed(CMouseState::kRight), c.play) << c.state;
+  }
+}
+
+TEST_F(GameTest, SystemKeysAreConsumedOtherKeysGoOnToTheFramework) {
+  auto game = RunningGame();
+  EXPECT_TRUE(game->Send(MessageKind::SysKeyDown, platform::vk::kMenu));
+  EXPECT_TRUE(game->Send(MessageKind::SysKeyUp, platform::vk::kMenu));
+  EXPECT_FALSE(game->Send(MessageKind::KeyDown, 'A'));
+  // The left button also reaches the framework's mouse hook.
+  game->Send(MessageKind::LButtonDown, platform::kMouseLeft, platform::MakeLong(12, 34));
+  EXPECT_EQ(game->Count("OnMouseDown 12,34"), 1u);
+}
+
+TEST_F(GameTest, InputIsNotRoutedBeforeTheGameIsReady) {
+  TestGame game(options);
+  game.Send(MessageKind::KeyDown, 'A');
+  game.StartWithoutWindow();
+  game.RunFrames(4);
+  EXPECT_FALSE(game.Menus()->Keyboard().IsKeyHeld('A'));
+}
+
+TEST_F(GameTest, PrintScreenSavesOneNumberedPicturePerPress) {
+  auto game = RunningGame();
+  std::vector<std::string> saved;
+  game->SetScreenshotWriter([&](const std::string& path) {
+    saved.push_back(path);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file) std::fclose(file);
+    return file != nullptr;
+  });
+  dir.Write("SCREENSHOTS/0.bmp", "x");
+  dir.Write("SCREENSHOTS/1.bmp", "x");
+  dir.Write("SCREENSHOTS/3.BMP", "x");
+  game->Send(MessageKind::KeyDown, platform::vk::kSnapshot);
+  EXPECT_TRUE(saved.empty());
+  game->Send(MessageKind::KeyUp, platform::vk::kSnapshot);
+  game->Send(MessageKind::SysKeyDown, platform::vk::kSnapshot);
+  game->Send(MessageKind::SysKeyUp, platform::vk::kSnapshot);
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0], dir.Path() + "SCREENSHOTS/2.bmp");
+  EXPECT_EQ(saved[1], dir.Path() + "SCREENSHOTS/4.bmp");
+}
+
+TEST_F(GameTest, SizeAndFocusMessagesActivateAndDeactivate) {
+  auto game = RunningGame();
+  struct Case {
+    Message message;
+    const char* hook;
+    bool minimized;
+  };
+  const Case cases[] = {
+      {{MessageKind::KillFocus, 0, 0}, "OnDeactivate", false},
+      {{MessageKind::SetFocus, 0, 0}, "OnActivate", false},
+      {{MessageKind::Size, platform::kSizeMinimized, 0}, "OnDeactivate", true},
+      {{MessageKind::Size, platform::kSizeRestored, 0}, "OnActivate", false},
+      {{MessageKind::Size, platform::kSizeMaximized, 0}, "OnActivate", false},
+  };
+  for (const Case& c : cases) {
+    game->log.clear();
+    game->HandleMessage(c.message);
+    EXPECT_EQ(game->log, std::vector<std::string>{c.hook}) << static_cast<int>(c.message.kind);
+    EXPECT_EQ(game->Minimized(), c.minimized);
+    EXPECT_EQ(game->Active(), std::string(c.hook) == "OnActivate");
+    EXPECT_EQ(game->Music()->Muted(), std::string(c.hook) == "OnDeactivate");
+  }
+}
+
+TEST_F(GameTest, InactiveWindowedFramesSleepAndMinimisedFramesDoNotRender) {
+  auto game = RunningGame();
+  game->sleeps.clear();
+  game->Send(MessageKind::KillFocus);
+  game->RunFrames(2);
+  EXPECT_EQ(game->sleeps, (std::vector<int>{100, 100}));
+
+  game->Send(MessageKind::Size, platform::kSizeMinimized);
+  game->log.clear();
+  game->RunFrames(1);
+  EXPECT_EQ(game->Count("Update"), 1u);
+  EXPECT_EQ(game->Count("Render"), 0u);
+}
+
+TEST_F(GameTest, CloseShutsDownInOrderOnceAndSavesTheConfiguration) {
+  auto game = RunningGame();
+  game->Settings()->SetInt(SettingId::SHOWTIPS, 0);
+  game->log.clear();
+  testing::internal::CaptureStderr();
+  game->Send(MessageKind::Close);
+  std::string traces = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(game->log, (std::vector<std::string>{"InvalidateDeviceObjects", "DeleteDeviceObjects", "ShutdownOnce"}));
+  std::size_t a = traces.find("Delete Device Objects\n");
+  std::size_t b = traces.find("Delete FPS Text\n");
+  std::size_t c = traces.find("Delete Ref Manager\n");
+  std::size_t d = traces.find("Done Deleting Ref Manager\n");
+  ASSERT_NE(d, std::string::npos) << traces;
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  EXPECT_LT(c, d);
+  EXPECT_EQ(game->Menus(), nullptr);
+  EXPECT_EQ(game->Play(), nullptr);
+  EXPECT_EQ(game->Resources(), nullptr);
+  EXPECT_EQ(game->Settings(), nullptr);
+  EXPECT_TRUE(game->Closing());
+  EXPECT_FALSE(game->Ready());
+
+  std::string config = dir.Read("config.dat");
+  EXPECT_NE(config.find("SHOWTIPS:0\n"), std::string::npos);
+  EXPECT_NE(config.find("VERSION:1.21\n"), std::string::npos);
+
+  Message quit;
+  ASSERT_TRUE(game->PeekMessage(quit));
+  EXPECT_EQ(quit.kind, MessageKind::Quit);
+  EXPECT_EQ(quit.wParam, 0u);
+
+  // Messages after closing do nothing harmful.
+  game->log.clear();
+  game->Send(MessageKind::Close);
+  game->Send(MessageKind::KeyDown, 'A');
+  game->Send(MessageKind::SetFocus);
+  EXPECT_EQ(game->Count("ShutdownOnce"), 0u);
+  EXPECT_FALSE(game->PeekMessage(quit));
+}
+
+TEST_F(GameTest, RebuildingTheDeviceKeepsTheLongLivedOwners) {
+  auto game = RunningGame();
+  auto* menus = game->Menus();
+  auto* play = game->Play();
+  auto* music = game->Music();
+  auto* resources = game->Resources();
+  game->log.clear();
+  ASSERT_EQ(game->Rebuild(), app::kOk);
+  EXPECT_EQ(game->log, (std::vector<std::string>{"InvalidateDeviceObjects", "DeleteDeviceObjects",
+                                                 "CreateDeviceObjects", "RestoreDeviceObjects"}));
+  EXPECT_EQ(game->Menus(), menus);
+  EXPECT_EQ(game->Play(), play);
+  EXPECT_EQ(game->Music(), music);
+  EXPECT_EQ(game->Resources(), resources);
+  // And the game goes on.
+  game->RunFrames(3);
+  EXPECT_EQ(game->StateQueue()->State(), STATE_FRONTEND);
+}
+
+TEST_F(GameTest, RunQuitsThroughTheQuitStateAfterTheFrameLimit) {
+  options.maxFrames = 10;
+  TestGame game(options);
+  game.StartWithoutWindow();
+  EXPECT_EQ(game.Run(), 0);
+  EXPECT_EQ(game.FramesUpdated(), 10);
+  EXPECT_EQ(game.Count("ShutdownOnce"), 1u);
+  EXPECT_NE(dir.Read("config.dat").find("VERSION:1.21\n"), std::string::npos);
+}
+
+TEST_F(GameTest, ThreeFailedFramesInARowCloseTheWindow) {
+  TestGame game(options);
+  game.StartWithoutWindow();
+  game.failUpdates = true;
+  EXPECT_EQ(game.Run(), 0);
+  EXPECT_EQ(game.Count("Update"), 3u);
+  EXPECT_EQ(game.Count("ShutdownOnce"), 1u);
+}
+
+TEST_F(GameTest, QueuedMessagesAreHandledBeforeFrames) {
+  options.maxFrames = 50;
+  TestGame game(options);
+  game.StartWithoutWindow();
+  game.PostMessage({MessageKind::Close, 0, 0});
+  EXPECT_EQ(game.Run(), 0);
+  EXPECT_EQ(game.Count("Update"), 0u);
+}
+
+TEST_F(GameTest, FullRunHeadlessWithWindowAndSecondCopyEndsQuietly) {
+  options.headless = true;
+  options.maxFrames = 10;
+  EXPECT_EQ(app::RunGame(options), 0);
+  EXPECT_NE(dir.Read("config.dat").find("VERSION:1.21\n"), std::string::npos);
+
+  // While another copy holds the lock, the game ends at once with 0 and
+  // leaves the configuration alone.
+  std::remove(dir.File("config.dat").c_str());
+  platform::InstanceLock other;
+  ASSERT_TRUE(other.Acquire(CDX8App::kInstanceName, dir.Path()));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(app::RunGame(options), 0);
+  std::string output = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(output.find("Error"), std::string::npos) << output;
+  EXPECT_FALSE(app::FileExists(dir.File("config.dat")));
+}
+
+} // namespace

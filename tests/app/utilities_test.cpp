@@ -1,0 +1,223 @@
+#include "app/command_line.h"
+#include "app/display_checks.h"
+#include "app/errors.h"
+#include "app/screenshots.h"
+#include "app/utilities.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <set>
+
+namespace {
+
+TEST(Paths, DirectoryAndFileNameParts) {
+  struct Case {
+    const char* path;
+    const char* directory;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"SONGS/rock/chart.sng", "SONGS/rock/", "chart.sng"},
+      {"SONGS\\rock\\chart.sng", "SONGS\\rock\\", "chart.sng"},
+      // The last '/' wins even when a '\' comes after it.
+      {"a/b\\c.png", "a/", "b\\c.png"},
+      {"chart.sng", "", "chart.sng"},
+      {"dir/", "dir/", ""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::DirectoryPart(c.path), c.directory) << c.path;
+    EXPECT_EQ(app::FileNamePart(c.path), c.file) << c.path;
+  }
+}
+
+TEST(Paths, Normalize) {
+  EXPECT_EQ(app::NormalizePath("MODELS\\\\guitar\\neck.tmd"), "MODELS/guitar/neck.tmd");
+  EXPECT_EQ(app::NormalizePath("a//b///c"), "a/b/c");
+  EXPECT_EQ(app::NormalizePath(""), "");
+}
+
+TEST(Paths, MakeAbsolutePrefixesOnlyNamesThatDoNotOpen) {
+  test::TempDir dir;
+  dir.Write("here.txt", "x");
+  std::string existing = dir.File("here.txt");
+  const std::pair<std::string, std::string> cases[] = {
+      {"SONGS/a.sng", "/base/SONGS/a.sng"},
+      {"", ""},
+      {"C:\\Games\\a.sng", "C:\\Games\\a.sng"},
+      {"http://x", "http://x"},
+      {"/abs/missing.sng", "/abs/missing.sng"},
+      {existing, existing},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(app::MakeAbsolute(name, "/base/"), expected) << name;
+}
+
+TEST(Paths, CreateDirectoriesAndFileExists) {
+  test::TempDir dir;
+  ASSERT_TRUE(app::CreateDirectories(dir.Path() + "SCREENSHOTS\\deep\\er\\"));
+  EXPECT_FALSE(app::FileExists(dir.Path() + "SCREENSHOTS"));  // a directory is not a file
+  dir.Write("SCREENSHOTS/deep/er/a.bmp", "x");
+  EXPECT_TRUE(app::FileExists(dir.Path() + "screenshots/DEEP/er/A.BMP"));
+  EXPECT_FALSE(app::FileExists(dir.Path() + "screenshots/b.bmp"));
+}
+
+TEST(Paths, ProgramDirectoryEndsInASeparator) {
+  std::string executable = app::ProgramDirectory();
+  ASSERT_FALSE(executable.empty());
+  EXPECT_EQ(executable.back(), '/');
+  app::SetProgramDirectory("/data/game");
+  EXPECT_EQ(app::ProgramDirectory(), "/data/game/");
+  app::SetProgramDirectory("");
+  EXPECT_EQ(app::ProgramDirectory(), executable);
+}
+
+TEST(Text, ToUpper) {
+  EXPECT_EQ(app::ToUpper("Bone_01 left.tmd"), "BONE_01 LEFT.TMD");
+  EXPECT_EQ(app::ToUpper(""), "");
+  EXPECT_EQ(app::ToUpper("\xe9x"), "\xe9X");  // bytes above 127 pass through toupper safely
+}
+
+TEST(Random, FloatStaysInRangeEitherWayRound) {
+  app::SeedRandom(7);
+  const std::pair<float, float> ranges[] = {{0.0f, 1.0f}, {-5.0f, 5.0f}, {10.0f, 2.0f}, {1e6f, 1e6f + 1.0f}};
+  for (auto [a, b] : ranges) {
+    float low = std::min(a, b), high = std::max(a, b);
+    for (int i = 0; i < 5000; ++i) {
+      float value = app::RandomFloat(a, b);
+      ASSERT_GE(value, low) << a << " " << b;
+      ASSERT_LE(value, high) << a << " " << b;
+    }
+  }
+  EXPECT_EQ(app::RandomFloat(3.5f, 3.5f), 3.5f);
+  EXPECT_EQ(app::RandomFloat(-0.0f, 0.0f), -0.0f);
+}
+
+TEST(Random, DrawsAreFifteenBitsAndReproducible) {
+  app::SeedRandom(1234);
+  std::vector<int> first;
+  int highest = 0;
+  for (int i = 0; i < 20000; ++i) {
+    int draw = app::RandomDraw();
+    ASSERT_GE(draw, 0);
+    ASSERT_LE(draw, 32767);
+    highest = std::max(highest, draw);
+    if (i < 10) first.push_back(draw);
+  }
+  EXPECT_GT(highest, 32000);
+  app::SeedRandom(1234);
+  for (int expected : first) EXPECT_EQ(app::RandomDraw(), expected);
+}
+
+TEST(Random, IntCoversItsInclusiveRange) {
+  app::SeedRandom(99);
+  std::set<int> seen;
+  for (int i = 0; i < 2000; ++i) {
+    int value = app::RandomInt(-2, 3);
+    ASSERT_GE(value, -2);
+    ASSERT_LE(value, 3);
+    seen.insert(value);
+  }
+  EXPECT_EQ(seen.size(), 6u);
+  EXPECT_EQ(app::RandomInt(4, 4), 4);
+  EXPECT_EQ(app::RandomInt(9, 2), 9);  // a >= b gives a
+  for (int i = 0; i < 1000; ++i) {
+    int wide = app::RandomInt(INT_MIN, INT_MAX);  // no overflow in the span
+    (void)wide;
+    int big = app::RandomInt(0, 1000000);
+    ASSERT_GE(big, 0);
+    ASSERT_LE(big, 1000000);
+  }
+}
+
+platform::DirectoryEntry File(const char* name) { return {name, false}; }
+
+TEST(Screenshots, NextNumberIsTheSmallestFree) {
+  using Entries = std::vector<platform::DirectoryEntry>;
+  const std::pair<Entries, int> cases[] = {
+      {{}, 0},
+      {{File("0.bmp"), File("1.bmp"), File("3.BMP")}, 2},
+      {{File("1.bmp"), File("2.bmp")}, 0},
+      // Only names ending in BMP count; directories never do.
+      {{File("0.png"), File("0.bmpx"), {"0.bmp", true}}, 0},
+      // "bmp" itself is too short; a name that does not start with a number
+      // reads as 0, as atoi reads it.
+      {{File("bmp"), File("shot.bmp")}, 1},
+      {{File("0.bmp"), File("-1.bmp"), File("99999999999999999999.bmp"), File("1x.Bmp")}, 2},
+  };
+  for (const auto& [entries, expected] : cases) EXPECT_EQ(app::NextScreenshotNumber(entries), expected);
+}
+
+TEST(Screenshots, NextPathCreatesTheDirectory) {
+  test::TempDir dir;
+  EXPECT_EQ(app::NextScreenshotPath(dir.Path()), dir.Path() + "SCREENSHOTS/0.bmp");
+  dir.Write("SCREENSHOTS/0.bmp", "x");
+  dir.Write("SCREENSHOTS/1.BMP", "x");
+  EXPECT_EQ(app::NextScreenshotPath(dir.Path()), dir.Path() + "SCREENSHOTS/2.bmp");
+}
+
+TEST(Screenshots, ExistingDirectoryInOtherCaseIsUsed) {
+  test::TempDir dir;
+  dir.Write("Screenshots/0.bmp", "x");
+  EXPECT_EQ(app::NextScreenshotPath(dir.Path()), dir.Path() + "Screenshots/1.bmp");
+}
+
+TEST(Gamma, RampFollowsTheSettingAndStaysValid) {
+  auto ramp = app::GammaRamp(90);
+  EXPECT_EQ(ramp[0], 0);
+  EXPECT_EQ(ramp[255], 65535);
+  // 65535 * (128/255)^(241/255)
+  EXPECT_NEAR(ramp[128], 65535.0 * std::pow(128.0 / 255.0, 241.0 / 255.0), 1.0);
+  auto linear = app::GammaRamp(76);  // exponent exactly 1
+  for (int i = 0; i < 256; ++i) EXPECT_NEAR(linear[i], 65535.0 * i / 255.0, 1.0) << i;
+  // Settings beyond the formula's sensible range still give levels in range.
+  for (int setting : {331, 400, 100000, -100000}) {
+    auto extreme = app::GammaRamp(setting);
+    EXPECT_EQ(extreme[255], 65535) << setting;
+  }
+  EXPECT_EQ(app::GammaRamp(331)[0], 65535);
+}
+
+TEST(DisplayChecks, DesktopDepthAndAdapters) {
+  const std::pair<int, bool> depths[] = {{8, false}, {15, false}, {16, true}, {24, false}, {32, true}, {0, true}};
+  for (auto [bits, ok] : depths) EXPECT_EQ(app::DesktopDepthSupported(bits), ok) << bits;
+  EXPECT_FALSE(app::AdapterAllowsFullScreen("3dfx Voodoo3 3000"));
+  EXPECT_FALSE(app::AdapterAllowsFullScreen("Matrox Millennium G400 DualHead"));
+  EXPECT_TRUE(app::AdapterAllowsFullScreen("llvmpipe (LLVM 15.0.6, 256 bits)"));
+}
+
+TEST(Errors, TextsAndOnlyTheFirstReport) {
+  EXPECT_STREQ(app::ErrorText(app::kMediaNotFound), "Could not load required media.");
+  EXPECT_STREQ(app::ErrorText(app::kFileNotFound), "Could not load required media.");
+  EXPECT_STREQ(app::ErrorText(app::kResetFailed), "Could not reset the Direct3D device.");
+  EXPECT_STREQ(app::ErrorText(0x12345678u), "Application Error");
+
+  std::vector<std::pair<std::string, std::string>> shown;
+  app::ErrorReporter reporter([&](const std::string& caption, const std::string& text) {
+    shown.emplace_back(caption, text);
+  });
+  EXPECT_EQ(reporter.Report(app::kOutOfVideoMemory, "Strumvale"), app::kOutOfVideoMemory);
+  EXPECT_EQ(reporter.Report(app::kOutOfMemory, "Strumvale"), app::kOutOfMemory);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, "Strumvale");
+  EXPECT_EQ(shown[0].second, "Not enough video memory.\n\nThis game will now exit.");
+}
+
+TEST(CommandLine, OptionsAndErrors) {
+  app::AppOptions options = app::ParseCommandLine({"--headless", "--frames", "10", "--data", "/srv/game"});
+  EXPECT_TRUE(options.error.empty());
+  EXPECT_TRUE(options.headless);
+  EXPECT_EQ(options.maxFrames, 10);
+  EXPECT_EQ(options.dataDirectory, "/srv/game");
+
+  EXPECT_EQ(app::ParseCommandLine(std::vector<std::string>{}).maxFrames, -1);
+  const std::vector<std::string> bad[] = {
+      {"--frames"}, {"--frames", "ten"}, {"--frames", "-3"}, {"--frames", "99999999999"}, {"--data"}, {"--fast"},
+  };
+  for (const auto& args : bad) EXPECT_FALSE(app::ParseCommandLine(args).error.empty()) << args[0];
+}
+
+} // namespace
