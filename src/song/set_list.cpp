@@ -13,8 +13,11 @@ const std::string& EmptyText() {
 
 } // namespace
 
-bool SetList::Load(const std::string& path) {
-  std::string resolved = platform::FileExists(path) ? path : platform::ExecutableDirectory() + path;
+bool SetList::Load(const std::string& path, const std::string& programDirectory) {
+  std::string resolved = path;
+  if (!path.empty() && path[0] != '/' && !platform::FileExists(path)) {
+    resolved = (programDirectory.empty() ? platform::ExecutableDirectory() : programDirectory) + path;
+  }
   CDataFile document(resolved);
   Build(document);
   return document.Opened();

@@ -15,9 +15,10 @@ namespace song {
 
 class SetList {
 public:
-  // Reads the set list (resolved against the program directory). A missing
-  // file gives an empty list. Returns false when the file could not be read.
-  bool Load(const std::string& path = "SONGS/setlist.dat");
+  // Reads the set list; a relative name that does not open as given is
+  // taken from `programDirectory` (default: the executable's directory). A
+  // missing file gives an empty list. Returns false when it could not be read.
+  bool Load(const std::string& path = "SONGS/setlist.dat", const std::string& programDirectory = {});
   // The same from text in memory.
   void LoadFromText(std::string_view text);
 

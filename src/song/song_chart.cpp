@@ -45,13 +45,13 @@ int SaturatingAdd(int a, double b) {
   return static_cast<int>(sum);
 }
 
-// The make-absolute rule: a name with ':' after its first character, or one
-// that names an existing file as given, is used unchanged; otherwise it is
-// taken relative to the program directory.
-std::string ResolveAgainstProgram(const std::string& name) {
-  if (name.empty()) return name;
+// The make-absolute rule: an absolute name, a name with ':' after its first
+// character, or one that names an existing file as given, is used unchanged;
+// otherwise it is taken relative to the program directory.
+std::string ResolveAgainstProgram(const std::string& name, const std::string& programDirectory) {
+  if (name.empty() || name[0] == '/' || name[0] == '\\') return name;
   if (name.find(':', 1) != std::string::npos || platform::FileExists(name)) return name;
-  return platform::ExecutableDirectory() + name;
+  return programDirectory + name;
 }
 
 } // namespace
@@ -78,16 +78,18 @@ void SongChart::Clear() {
   playing_ = failed_ = ended_ = guitarMuted_ = false;
 }
 
-ChartLoadResult SongChart::Load(const std::string& path, int requestedDifficulty, audio::SoundSystem* sound) {
+ChartLoadResult SongChart::Load(const std::string& path, int requestedDifficulty, audio::engine::System* sound,
+                                const std::string& programDirectory) {
   Clear();
-  path_ = ResolveAgainstProgram(path);
+  const std::string base = programDirectory.empty() ? platform::ExecutableDirectory() : programDirectory;
+  path_ = ResolveAgainstProgram(path, base);
   ChartSource source;
   ChartLoadResult result = ReadChartSource(path_, source);
   if (!result) return result;
   // Header values first so the audio names are known; Build checks the rest
   // before anything is opened.
-  backingFile_ = ResolveAgainstProgram(source.backingFile);
-  guitarFile_ = ResolveAgainstProgram(source.guitarFile);
+  backingFile_ = ResolveAgainstProgram(source.backingFile, base);
+  guitarFile_ = ResolveAgainstProgram(source.guitarFile, base);
   float backingLength = OpenAudio(sound);
   result = Build(source, requestedDifficulty, backingLength);
   if (!result) ReleaseAudio();
@@ -412,6 +414,8 @@ void SongChart::Restart() {
   for (auto& list : phrases_) {
     for (StarPowerPhrase& phrase : list) phrase.broken = phrase.consumed = false;
   }
+  // A restarted song has neither failed nor ended.
+  failed_ = ended_ = false;
   StopPlayback();
   StartPlayback();
 }

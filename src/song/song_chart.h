@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-namespace audio {
-class SoundSystem;
+namespace audio::engine {
+class System;
 }
 
 namespace song {
@@ -118,12 +118,13 @@ public:
   SongChart(const SongChart&) = delete;
   SongChart& operator=(const SongChart&) = delete;
 
-  // Loads the chart at `path` (resolved against the program directory) for
-  // the requested difficulty and opens its audio through `sound` (none: no
-  // audio; the song then runs silently for the length of its notes).
-  // A chart that cannot be played is refused with a reason.
+  // Loads the chart at `path` for the requested difficulty and opens its
+  // audio through `sound` (none: no audio; the song then runs silently for
+  // the length of its notes). Relative names of the chart and its audio are
+  // resolved against `programDirectory` (default: the executable's
+  // directory). A chart that cannot be played is refused with a reason.
   ChartLoadResult Load(const std::string& path, int requestedDifficulty,
-                       audio::SoundSystem* sound = nullptr);
+                       audio::engine::System* sound = nullptr, const std::string& programDirectory = {});
   // Builds the chart from content already read; `backingLengthSeconds` < 0
   // means the backing audio could not be opened.
   ChartLoadResult Build(const ChartSource& source, int requestedDifficulty,
@@ -217,7 +218,7 @@ private:
 
   // Audio part (song_chart_audio.cpp).
   struct Audio;
-  float OpenAudio(audio::SoundSystem* sound);
+  float OpenAudio(audio::engine::System* sound);
   void ReleaseAudio();
   void ApplyFrequency(float frequency);
   float BackingPositionSeconds() const;

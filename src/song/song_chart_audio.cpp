@@ -11,7 +11,7 @@ SongChart::SongChart() = default;
 
 SongChart::~SongChart() { ReleaseAudio(); }
 
-float SongChart::OpenAudio(audio::SoundSystem* sound) {
+float SongChart::OpenAudio(audio::engine::System* sound) {
   audio_.reset();
   return -1.0f;
 }
