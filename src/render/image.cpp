@@ -33,6 +33,12 @@ bool Fail(std::string* error, std::string text) {
   return false;
 }
 
+// The decoder's last failure text (never null).
+std::string StbReason() {
+  const char* reason = stbi_failure_reason();
+  return reason && *reason ? reason : "unknown error";
+}
+
 enum class FileKind { Png, Jpeg, Bmp, Tga };
 
 FileKind DetectKind(std::span<const std::uint8_t> b) {
@@ -113,7 +119,7 @@ bool DecodeWithStb(std::span<const std::uint8_t> bytes, Image& out, std::string*
   const int length = static_cast<int>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF));
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels))
-    return Fail(error, std::string("not a readable image (") + stbi_failure_reason() + ")");
+    return Fail(error, "not a readable image (" + StbReason() + ")");
   if (width <= 0 || height <= 0 || std::uint32_t(width) > kMaxImageSize || std::uint32_t(height) > kMaxImageSize ||
       std::uint64_t(width) * std::uint64_t(height) > kMaxDecodedTexels)
     return Fail(error, std::string(KindName(kind)) + ": bad size " + std::to_string(width) + " x " +
@@ -123,7 +129,7 @@ bool DecodeWithStb(std::span<const std::uint8_t> bytes, Image& out, std::string*
 
   int w = 0, h = 0, n = 0;
   stbi_uc* rgba = stbi_load_from_memory(bytes.data(), length, &w, &h, &n, 4);
-  if (!rgba) return Fail(error, std::string(KindName(kind)) + ": " + stbi_failure_reason());
+  if (!rgba) return Fail(error, std::string(KindName(kind)) + ": cannot decode (" + StbReason() + ")");
   if (w != width || h != height) {
     stbi_image_free(rgba);
     return Fail(error, std::string(KindName(kind)) + ": inconsistent size");

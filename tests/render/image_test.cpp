@@ -1,0 +1,256 @@
+#include "render/image.h"
+
+#include "render/image_fixtures.h"
+#include "render/image_ops.h"
+#include "render/image_write.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace render;
+using test::TexelAt;
+
+void Append(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+  out->insert(out->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+}
+
+// A PNG written by stb_image_write from 8-bit channel data (1 to 4 channels).
+std::vector<std::uint8_t> Png(int width, int height, int channels, const std::vector<std::uint8_t>& pixels) {
+  std::vector<std::uint8_t> out;
+  stbi_write_png_to_func(Append, &out, width, height, channels, pixels.data(), width * channels);
+  return out;
+}
+
+std::vector<std::uint8_t> Jpeg(int width, int height, const std::vector<std::uint8_t>& rgb) {
+  std::vector<std::uint8_t> out;
+  stbi_write_jpg_to_func(Append, &out, width, height, 3, rgb.data(), 100);
+  return out;
+}
+
+TEST(Image, DecodesCommonFormatsWithTheirSourceFormat) {
+  struct Case {
+    std::string name;
+    std::vector<std::uint8_t> file;
+    PixelFormat format;
+    std::uint32_t width, height;
+    std::vector<std::uint32_t> texels;  // 0xAARRGGBB, row by row
+  };
+  const std::vector<Case> cases = {
+      {"PNG with alpha", Png(2, 1, 4, {0x10, 0x20, 0x30, 0x40, 0xFF, 0x00, 0x80, 0xFF}), PixelFormat::A8R8G8B8, 2, 1,
+       {0x40102030, 0xFFFF0080}},
+      {"PNG RGB", Png(1, 2, 3, {0x10, 0x20, 0x30, 0xA0, 0xB0, 0xC0}), PixelFormat::X8R8G8B8, 1, 2,
+       {0xFF102030, 0xFFA0B0C0}},
+      {"PNG grey", Png(2, 1, 1, {0x00, 0x7F}), PixelFormat::X8R8G8B8, 2, 1, {0xFF000000, 0xFF7F7F7F}},
+      {"PNG grey with alpha", Png(1, 1, 2, {0x55, 0x66}), PixelFormat::A8R8G8B8, 1, 1, {0x66555555}},
+      {"BMP 24-bit with padded rows", test::Bmp24(3, 2, {0x112233, 0x445566, 0x778899, 0xAABBCC, 0xDDEEFF, 0x010203}),
+       PixelFormat::X8R8G8B8, 3, 2, {0xFF112233, 0xFF445566, 0xFF778899, 0xFFAABBCC, 0xFFDDEEFF, 0xFF010203}},
+      {"TGA 32-bit", test::Tga(2, 1, 32, {0x80112233, 0x00445566}), PixelFormat::A8R8G8B8, 2, 1,
+       {0x80112233, 0x00445566}},
+      {"TGA 24-bit", test::Tga(2, 1, 24, {0x112233, 0x445566}), PixelFormat::X8R8G8B8, 2, 1, {0xFF112233, 0xFF445566}},
+  };
+  for (const Case& tc : cases) {
+    Image image;
+    std::string error;
+    ASSERT_TRUE(LoadImageMemory(tc.file, image, &error)) << tc.name << ": " << error;
+    EXPECT_EQ(image.format, tc.format) << tc.name;
+    EXPECT_EQ(image.sourceFormat, tc.format) << tc.name;
+    EXPECT_EQ(image.width, tc.width) << tc.name;
+    EXPECT_EQ(image.height, tc.height) << tc.name;
+    EXPECT_EQ(image.mipLevels, 1u) << tc.name;
+    EXPECT_EQ(image.faces, 1u) << tc.name;
+    for (std::uint32_t i = 0; i < tc.texels.size(); ++i)
+      EXPECT_EQ(TexelAt(image, i % tc.width, i / tc.width), tc.texels[i]) << tc.name << " texel " << i;
+  }
+
+  // JPEG is lossy: an even colour comes back close and opaque.
+  std::vector<std::uint8_t> rgb;
+  for (int i = 0; i < 64; ++i) rgb.insert(rgb.end(), {0xC0, 0x40, 0x20});
+  Image jpeg;
+  std::string error;
+  ASSERT_TRUE(LoadImageMemory(Jpeg(8, 8, rgb), jpeg, &error)) << error;
+  EXPECT_EQ(jpeg.sourceFormat, PixelFormat::X8R8G8B8);
+  const std::uint32_t t = TexelAt(jpeg, 4, 4);
+  EXPECT_EQ(ArgbA(t), 0xFF);
+  EXPECT_NEAR(ArgbR(t), 0xC0, 4);
+  EXPECT_NEAR(ArgbG(t), 0x40, 4);
+  EXPECT_NEAR(ArgbB(t), 0x20, 4);
+}
+
+TEST(Image, BadFilesAreNotLoaded) {
+  const std::vector<std::uint8_t> png = Png(16, 16, 4, std::vector<std::uint8_t>(16 * 16 * 4, 0x42));
+  std::vector<std::uint8_t> truncatedPng(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2));
+  std::vector<std::uint8_t> hugePng = png;
+  // IHDR width (big-endian at offset 16) far beyond the limit; stb does not check CRCs.
+  hugePng[16] = 0x00;
+  hugePng[17] = 0x01;
+  hugePng[18] = 0x00;
+  hugePng[19] = 0x00;
+  std::vector<std::uint8_t> bmp = test::Bmp24(8, 8, std::vector<std::uint32_t>(64, 0x123456));
+  std::vector<std::uint8_t> truncatedBmp(bmp.begin(), bmp.end() - 30);
+  std::vector<std::uint8_t> tgaClaimingMore = test::Tga(4, 4, 32, std::vector<std::uint32_t>(16, 0xFF00FF00));
+  tgaClaimingMore[12] = 0xA0;  // width 4000
+  tgaClaimingMore[13] = 0x0F;
+  tgaClaimingMore[14] = 0xA0;  // height 4000
+  tgaClaimingMore[15] = 0x0F;
+  std::vector<std::uint8_t> rgb(16 * 16 * 3, 0x80);
+  const std::vector<std::uint8_t> jpeg = Jpeg(16, 16, rgb);
+  std::vector<std::uint8_t> jpegHeaderOnly(jpeg.begin(), jpeg.begin() + 200);
+  const std::string text = "this is not an image at all";
+
+  struct Case {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+  };
+  const std::vector<Case> cases = {
+      {"zero bytes", {}},
+      {"truncated PNG", truncatedPng},
+      {"PNG signature only", std::vector<std::uint8_t>(png.begin(), png.begin() + 8)},
+      {"PNG of absurd width", hugePng},
+      {"truncated BMP", truncatedBmp},
+      {"TGA announcing more texels than it holds", tgaClaimingMore},
+      {"JPEG cut after its headers", jpegHeaderOnly},
+      {"text", std::vector<std::uint8_t>(text.begin(), text.end())},
+  };
+  for (const Case& tc : cases) {
+    Image image;
+    image.width = 7;
+    std::string error;
+    EXPECT_FALSE(LoadImageMemory(tc.bytes, image, &error)) << tc.name;
+    EXPECT_TRUE(image.Empty()) << tc.name;
+    EXPECT_EQ(image.width, 0u) << tc.name;
+    EXPECT_FALSE(error.empty()) << tc.name;
+  }
+}
+
+TEST(Image, LoadsFilesByGameNameWithColorKey) {
+  test::TempDir dir;
+  // Magenta texels are keyed out; the picture has no alpha of its own.
+  dir.Write("Menus/Logo.PNG", Png(2, 1, 3, {0xFF, 0x00, 0xFF, 0x10, 0x20, 0x30}));
+
+  Image plain;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(dir.Path() + "MENUS\\logo.png", plain, &error)) << error;
+  EXPECT_EQ(plain.format, PixelFormat::X8R8G8B8);
+  EXPECT_EQ(TexelAt(plain, 0, 0), 0xFFFF00FFu);
+
+  Image keyed;
+  ASSERT_TRUE(LoadImageFile(dir.Path() + "menus/LOGO.png", keyed, &error, 0xFFFF00FF)) << error;
+  EXPECT_EQ(keyed.format, PixelFormat::A8R8G8B8);
+  EXPECT_EQ(keyed.sourceFormat, PixelFormat::X8R8G8B8);
+  EXPECT_EQ(TexelAt(keyed, 0, 0), 0x00000000u);
+  EXPECT_EQ(TexelAt(keyed, 1, 0), 0xFF102030u);
+
+  Image missing;
+  EXPECT_FALSE(LoadImageFile(dir.Path() + "menus/none.png", missing, &error));
+  EXPECT_NE(error.find("none.png"), std::string::npos);
+  dir.Write("empty.png", std::string());
+  EXPECT_FALSE(LoadImageFile(dir.Path() + "empty.png", missing, &error));
+  EXPECT_TRUE(missing.Empty());
+}
+
+TEST(Image, CreateRefusesImpossibleImages) {
+  struct Case {
+    std::string name;
+    std::uint32_t width, height;
+    PixelFormat format;
+    std::uint32_t mips, faces;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"full chain", 16, 4, PixelFormat::A8R8G8B8, 0, 1, true},
+      {"cube", 8, 8, PixelFormat::DXT1, 4, 6, true},
+      {"zero size", 0, 4, PixelFormat::A8R8G8B8, 1, 1, false},
+      {"too large", 16385, 1, PixelFormat::A8R8G8B8, 1, 1, false},
+      {"unknown format", 4, 4, PixelFormat::Unknown, 1, 1, false},
+      {"too many levels", 16, 4, PixelFormat::A8R8G8B8, 6, 1, false},
+      {"cube not square", 8, 4, PixelFormat::A8R8G8B8, 1, 6, false},
+      {"two faces", 8, 8, PixelFormat::A8R8G8B8, 1, 2, false},
+  };
+  for (const Case& tc : cases) {
+    Image image;
+    EXPECT_EQ(CreateImage(tc.width, tc.height, tc.format, tc.mips, tc.faces, image), tc.ok) << tc.name;
+    EXPECT_EQ(IsConsistent(image), tc.ok) << tc.name;
+  }
+  Image chain;
+  ASSERT_TRUE(CreateImage(16, 4, PixelFormat::R5G6B5, 0, 1, chain));
+  EXPECT_EQ(chain.mipLevels, 5u);
+  EXPECT_EQ(chain.LevelWidth(4), 1u);
+  EXPECT_EQ(chain.LevelHeight(3), 1u);
+  EXPECT_EQ(chain.Level(2).size(), 4u * 1 * 2);
+  chain.Level(1).pop_back();
+  EXPECT_FALSE(IsConsistent(chain));
+}
+
+TEST(Image, WrittenFilesDecodeToTheSameTexels) {
+  const Image source = test::ArgbImage(3, 2, {0x80112233, 0xFF445566, 0x00778899, 0xFFAABBCC, 0x40DDEEFF, 0xFF010203});
+
+  // BMP: bottom-up rows padded to four bytes; 24-bit drops alpha.
+  const std::vector<std::uint8_t> bmp24 = EncodeBmp(source, BmpDepth::Bits24);
+  ASSERT_EQ(bmp24.size(), 54u + 12 * 2);
+  EXPECT_EQ(bmp24[28], 24);
+  EXPECT_EQ((std::vector<std::uint8_t>(bmp24.begin() + 54, bmp24.begin() + 57)),
+            (std::vector<std::uint8_t>{0xCC, 0xBB, 0xAA}));  // bottom-left texel first
+  const std::vector<std::uint8_t> bmp32 = EncodeBmp(source, BmpDepth::Bits32);
+  ASSERT_EQ(bmp32.size(), 54u + 12 * 2);
+  EXPECT_EQ(bmp32[28], 32);
+  EXPECT_EQ(bmp32[54 + 12 + 3], 0x80);  // top-left texel's alpha, in the second stored row
+
+  struct Case {
+    std::string name;
+    std::vector<std::uint8_t> file;
+    bool keepsAlpha;
+  };
+  const std::vector<Case> cases = {
+      {"BMP 24", bmp24, false},
+      {"BMP 32", bmp32, false},
+      {"PNG", EncodePng(source), true},
+  };
+  for (const Case& tc : cases) {
+    Image back;
+    std::string error;
+    ASSERT_TRUE(LoadImageMemory(tc.file, back, &error)) << tc.name << ": " << error;
+    ASSERT_EQ(back.width, 3u);
+    ASSERT_EQ(back.height, 2u);
+    for (std::uint32_t y = 0; y < 2; ++y) {
+      for (std::uint32_t x = 0; x < 3; ++x) {
+        const std::uint32_t expected = TexelAt(source, x, y);
+        EXPECT_EQ(TexelAt(back, x, y), tc.keepsAlpha ? expected : expected | 0xFF000000u) << tc.name;
+      }
+    }
+  }
+
+  // An image without alpha becomes an RGB PNG; compressed images are decoded.
+  Image rgb565;
+  ASSERT_TRUE(CreateImage(2, 2, PixelFormat::R5G6B5, 1, 1, rgb565));
+  ASSERT_TRUE(FillImage(rgb565, 0xFFFF0000));
+  Image back;
+  ASSERT_TRUE(LoadImageMemory(EncodePng(rgb565), back, nullptr));
+  EXPECT_EQ(back.sourceFormat, PixelFormat::X8R8G8B8);
+  EXPECT_EQ(TexelAt(back, 1, 1), 0xFFFF0000u);
+  EXPECT_TRUE(EncodePng(Image{}).empty());
+  EXPECT_TRUE(EncodeBmp(Image{}).empty());
+}
+
+TEST(Image, SavesByExtension) {
+  test::TempDir dir;
+  const Image source = test::ArgbImage(2, 2, {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0});
+  for (const char* name : {"shot.BMP", "tool.png", "cube.dds"}) {
+    ASSERT_TRUE(SaveImageFile(dir.File(name), source)) << name;
+    Image back;
+    std::string error;
+    ASSERT_TRUE(LoadImageFile(dir.File(name), back, &error)) << name << ": " << error;
+    EXPECT_EQ(TexelAt(back, 1, 1), 0xFFA0B0C0u) << name;
+  }
+  EXPECT_FALSE(SaveImageFile(dir.File("picture.gif"), source));
+  EXPECT_FALSE(SaveImageFile(dir.File("noextension"), source));
+  EXPECT_FALSE(SaveImageFile(dir.File("empty.png"), Image{}));
+}
+
+} // namespace
