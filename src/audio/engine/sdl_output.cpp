@@ -31,9 +31,10 @@ public:
     want.callback = &SdlOutput::Callback;
     want.userdata = this;
     SDL_AudioSpec have{};
-    // Rate, format and channels stay as asked (SDL converts if it must); the
-    // period is the device's choice, so that it is as short as it allows.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    // Everything stays as asked; SDL converts and re-blocks for the device
+    // when it must. (Letting SDL change the period is avoided: SDL 2.26 then
+    // hands the callback a longer buffer than it allocated.)
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) return Result::Output;
     periodFrames_ = have.samples;
     const char* driver = SDL_GetCurrentAudioDriver();

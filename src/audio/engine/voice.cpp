@@ -3,17 +3,56 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace audio::engine {
 namespace {
 
-constexpr std::size_t kWindowFrames = static_cast<std::size_t>(kMaxBlockFrames * kMaxStep) + 8;
+constexpr std::size_t kTaps = kSincHistory + 1 + kSincAhead;
+constexpr std::size_t kWindowFrames = static_cast<std::size_t>(kMaxBlockFrames * kMaxStep) + kTaps + 2;
+constexpr int kPhases = 2048;
+constexpr double kCutoff = 0.9;
+constexpr double kKaiserBeta = 7.0;
 
-inline float Hermite(float xm1, float x0, float x1, float x2, float t) {
-  float c1 = 0.5f * (x1 - xm1);
-  float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
-  float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
-  return ((c3 * t + c2) * t + c1) * t + x0;
+double BesselI0(double x) {
+  double sum = 1.0, term = 1.0;
+  for (int k = 1; k < 50; ++k) {
+    term *= (x / (2.0 * k)) * (x / (2.0 * k));
+    sum += term;
+  }
+  return sum;
+}
+
+// kernel[phase][tap]: weight of frame (current - kSincHistory + tap) for an
+// output kPhases-ths of a frame after the current one; each phase sums to 1.
+struct SincTable {
+  std::vector<float> kernel;
+  SincTable() : kernel((kPhases + 1) * kTaps) {
+    const double half = static_cast<double>(kTaps) / 2.0;
+    for (int phase = 0; phase <= kPhases; ++phase) {
+      double t = static_cast<double>(phase) / kPhases;
+      double weights[kTaps];
+      double sum = 0;
+      for (std::size_t tap = 0; tap < kTaps; ++tap) {
+        double x = static_cast<double>(tap) - static_cast<double>(kSincHistory) - t;
+        double arg = kCutoff * x * std::numbers::pi;
+        double sinc = x == 0.0 ? kCutoff : std::sin(arg) / (std::numbers::pi * x);
+        double r = x / half;
+        double window = std::fabs(r) >= 1.0 ? 0.0 : BesselI0(kKaiserBeta * std::sqrt(1.0 - r * r)) / BesselI0(kKaiserBeta);
+        weights[tap] = sinc * window;
+        sum += weights[tap];
+      }
+      for (std::size_t tap = 0; tap < kTaps; ++tap) {
+        kernel[static_cast<std::size_t>(phase) * kTaps + tap] = static_cast<float>(weights[tap] / sum);
+      }
+    }
+  }
+};
+
+const float* Kernel(double t) {
+  static const SincTable table;
+  auto phase = static_cast<std::size_t>(t * kPhases + 0.5);
+  return table.kernel.data() + phase * kTaps;
 }
 
 } // namespace
@@ -79,8 +118,8 @@ void Voice::Restart() {
   cursor_.Start(sound_, loop_, start);
   if (shifter_) shifter_->Reset(channels_, sound_->Format().sampleRate);
   // Silence before the first frame.
-  std::fill(window_.begin(), window_.begin() + channels_, 0.0f);
-  windowFrames_ = 1;
+  std::fill(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(kSincHistory * static_cast<std::size_t>(channels_)), 0.0f);
+  windowFrames_ = kSincHistory;
   restartPending_ = false;
   shifterChanged_ = false;
 }
@@ -111,22 +150,30 @@ void Voice::Resample(float* out, std::size_t frames, double step) {
   const std::size_t channels = static_cast<std::size_t>(channels_);
   const float* w = window_.data();
   if (step == 1.0 && frac_ == 0.0) {
-    std::memcpy(out, w + channels, frames * channels * sizeof(float));
+    std::memcpy(out, w + kSincHistory * channels, frames * channels * sizeof(float));
   } else if (channels == 1) {
     for (std::size_t i = 0; i < frames; ++i) {
       double p = frac_ + static_cast<double>(i) * step;
-      std::size_t k = static_cast<std::size_t>(p);
-      float t = static_cast<float>(p - static_cast<double>(k));
-      out[i] = Hermite(w[k], w[k + 1], w[k + 2], w[k + 3], t);
+      auto k = static_cast<std::size_t>(p);
+      const float* kernel = Kernel(p - static_cast<double>(k));
+      const float* x = w + k;
+      float sum = 0.0f;
+      for (std::size_t tap = 0; tap < kTaps; ++tap) sum += x[tap] * kernel[tap];
+      out[i] = sum;
     }
   } else {
     for (std::size_t i = 0; i < frames; ++i) {
       double p = frac_ + static_cast<double>(i) * step;
-      std::size_t k = static_cast<std::size_t>(p);
-      float t = static_cast<float>(p - static_cast<double>(k));
-      const float* f = w + 2 * k;
-      out[2 * i] = Hermite(f[0], f[2], f[4], f[6], t);
-      out[2 * i + 1] = Hermite(f[1], f[3], f[5], f[7], t);
+      auto k = static_cast<std::size_t>(p);
+      const float* kernel = Kernel(p - static_cast<double>(k));
+      const float* x = w + 2 * k;
+      float left = 0.0f, right = 0.0f;
+      for (std::size_t tap = 0; tap < kTaps; ++tap) {
+        left += x[2 * tap] * kernel[tap];
+        right += x[2 * tap + 1] * kernel[tap];
+      }
+      out[2 * i] = left;
+      out[2 * i + 1] = right;
     }
   }
   double advance = frac_ + static_cast<double>(frames) * step;
@@ -182,7 +229,7 @@ void Voice::Render(float* mix, std::size_t frames, const VoiceParams& params) {
   if (params.paused || frames == 0) return;
   frames = std::min(frames, kMaxBlockFrames);
   const double step = std::clamp(params.step, 1e-6, kMaxStep);
-  std::size_t needed = static_cast<std::size_t>(frac_ + static_cast<double>(frames) * step) + 4;
+  std::size_t needed = static_cast<std::size_t>(frac_ + static_cast<double>(frames) * step) + kTaps + 1;
   FillWindow(needed, params);
   Resample(scratch_.data(), frames, step);
   AddToMix(mix, scratch_.data(), frames, params.volume);

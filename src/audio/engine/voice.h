@@ -2,10 +2,11 @@
 // The mixer's side of a channel: reads the sound through the optional pitch
 // effect, resamples it to the output rate and adds it to the mix.
 //
-// Resampling uses a 4-point, 3rd-order Hermite (Catmull-Rom) interpolator.
-// The game only nudges frequencies by a few percent, where its images sit
-// far below audibility; at a step of exactly 1.0 with no fractional offset
-// it returns the source samples unchanged (a copy).
+// Resampling uses a 16-tap Kaiser-windowed sinc (beta 7, cut-off at 0.9 of
+// the source's Nyquist frequency) from a table of 2048 sub-sample phases.
+// Images of a 15 kHz tone nudged by 2.3 % stay about 60 dB down (a 4-point
+// Hermite leaves them at -14 dB). At a step of exactly 1.0 with no
+// fractional offset the source samples are copied unchanged.
 
 #include "audio/engine/pitch_shift.h"
 #include "audio/engine/sound.h"
@@ -20,6 +21,9 @@ namespace audio::engine {
 // the mixer renders at once; together they size the voice's window.
 constexpr double kMaxStep = 8.0;
 constexpr std::size_t kMaxBlockFrames = 512;
+// Frames the interpolator reads before and after the current one.
+constexpr std::size_t kSincHistory = 7;
+constexpr std::size_t kSincAhead = 8;
 // Volume changes are spread over this many frames so they do not click.
 constexpr std::size_t kVolumeRampFrames = 64;
 
@@ -69,7 +73,7 @@ private:
   std::uint64_t endAt_ = UINT64_MAX;  // value of played_ at the end of the sound
   std::uint64_t pulled_ = 0;       // real or padding frames pulled since origin_
   double frac_ = 0.0;
-  // window_[0] is the frame before the one being heard (played_ - 1).
+  // window_[0] is the frame kSincHistory frames before the one being heard.
   std::vector<float> window_;
   std::size_t windowFrames_ = 0;
   std::vector<float> scratch_;

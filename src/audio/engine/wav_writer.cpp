@@ -44,16 +44,16 @@ std::vector<std::uint8_t> EncodeWav(std::span<const float> interleaved, int chan
   out.U32(dataSize);
   for (float v : interleaved) {
     switch (format) {
-      case WavSampleFormat::Pcm8: out.U8(static_cast<std::uint8_t>(Quantize(v, 127.0, -128, 127) + 128)); break;
-      case WavSampleFormat::Pcm16: out.I16(static_cast<std::int16_t>(Quantize(v, 32767.0, -32768, 32767))); break;
+      case WavSampleFormat::Pcm8: out.U8(static_cast<std::uint8_t>(Quantize(v, 128.0, -128, 127) + 128)); break;
+      case WavSampleFormat::Pcm16: out.I16(static_cast<std::int16_t>(Quantize(v, 32768.0, -32768, 32767))); break;
       case WavSampleFormat::Pcm24: {
-        std::int32_t s = Quantize(v, 8388607.0, -8388608, 8388607);
+        std::int32_t s = Quantize(v, 8388608.0, -8388608, 8388607);
         out.U8(static_cast<std::uint8_t>(s & 0xFF));
         out.U8(static_cast<std::uint8_t>((s >> 8) & 0xFF));
         out.U8(static_cast<std::uint8_t>((s >> 16) & 0xFF));
         break;
       }
-      case WavSampleFormat::Pcm32: out.I32(Quantize(v, 2147483647.0, -2147483648.0, 2147483647.0)); break;
+      case WavSampleFormat::Pcm32: out.I32(Quantize(v, 2147483648.0, -2147483648.0, 2147483647.0)); break;
       case WavSampleFormat::Float32: out.F32(v); break;
     }
   }
