@@ -276,7 +276,7 @@ bool ReadTsm(std::span<const std::uint8_t> bytes, TsmFile& out, std::string* err
 
 std::vector<std::uint8_t> WriteTsm(const TsmFile& file) {
   ByteWriter out;
-  detail::WriteFixedName(out, file.version, 5);
+  out.FixedString(file.version, 5);  // all five bytes: "V2.0V" is not "V2.0"
   out.F32(file.scale);
   out.U32(static_cast<std::uint32_t>(file.meshes.size()));
   out.U32(static_cast<std::uint32_t>(file.VertexTotal()));

@@ -80,7 +80,8 @@ struct TsmBone {
 
 struct TsmFile {
   // "V2.0" is the current layout; any other string (older files say "V1.0")
-  // is the version-1 layout whose tags hold the name only.
+  // is the version-1 layout whose tags hold the name only. The field is five
+  // bytes; all five are kept, so a version without a zero byte stays itself.
   std::string version = "V2.0";
   float scale = 1.0f;
   std::vector<TextureEntry> textures;

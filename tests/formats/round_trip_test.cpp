@@ -113,3 +113,20 @@ TEST(FormatRoundTrip, NamesAreCutAtEmbeddedZerosAndFixedFields) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FormatRoundTrip, VersionFieldKeepsAllFiveBytes) {
+  // A version without a zero byte is not "V2.0": it selects the version-1
+  // layout and must still do so after a rewrite.
+  formats::TsmFile skinned = test::FixtureTsm(false);
+  skinned.version = "V2.0V";
+  std::vector<std::uint8_t> bytes = formats::WriteTsm(skinned);
+  formats::TsmFile reread;
+  ASSERT_TRUE(formats::ReadTsm(bytes, reread));
+  EXPECT_EQ(reread.version, "V2.0V");
+  EXPECT_FALSE(reread.IsVersion2());
+  EXPECT_EQ(formats::WriteTsm(reread), bytes);
+}
+
+} // namespace
