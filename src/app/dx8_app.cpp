@@ -43,9 +43,18 @@ Result CDX8App::Create() {
   platform::Trace("%s %s\n", os.name.c_str(), os.release.c_str());
 
   // Only one copy runs; a second one ends without a word.
-  if (!instanceLock_.Acquire(kInstanceName, lockDirectory_)) {
-    platform::Trace("Another copy is running\n");
-    return app::kFail;
+  switch (instanceLock_.Acquire(kInstanceName, lockDirectory_)) {
+    case platform::InstanceLock::Outcome::Acquired:
+      break;
+    case platform::InstanceLock::Outcome::HeldElsewhere:
+      platform::Trace("Another copy is running\n");
+      return app::kFail;
+    case platform::InstanceLock::Outcome::Unavailable:
+      // Nowhere to keep the lock: run without the single-copy guard rather
+      // than refuse to start.
+      platform::Trace("No single-instance lock at %s\n",
+                      platform::InstanceLock::LockPath(kInstanceName, lockDirectory_).c_str());
+      break;
   }
 
   std::string reason;

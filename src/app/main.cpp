@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/game.h"
+#include "platform/file_system.h"
 
 #include <cstdio>
 
@@ -14,6 +15,10 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::fputs(app::kUsage, stdout);
     return 0;
+  }
+  if (!options.dataDirectory.empty() && !platform::IsDirectory(options.dataDirectory)) {
+    std::fprintf(stderr, "strumvale: no data directory %s\n", options.dataDirectory.c_str());
+    return 2;
   }
   return app::RunGame(options);
 }

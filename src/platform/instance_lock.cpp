@@ -1,5 +1,6 @@
 #include "platform/instance_lock.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,24 +8,25 @@
 
 namespace platform {
 
-std::string InstanceLock::DefaultDirectory() {
+std::string InstanceLock::LockPath(const std::string& name, const std::string& directory) {
+  if (!directory.empty()) return directory + (directory.back() == '/' ? "" : "/") + name + ".lock";
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  return (runtime && *runtime) ? std::string(runtime) : std::string("/tmp");
+  if (runtime && *runtime) return std::string(runtime) + "/" + name + ".lock";
+  return "/tmp/" + name + "-" + std::to_string(::getuid()) + ".lock";
 }
 
-bool InstanceLock::Acquire(const std::string& name, const std::string& directory) {
+InstanceLock::Outcome InstanceLock::Acquire(const std::string& name, const std::string& directory) {
   Release();
-  std::string dir = directory.empty() ? DefaultDirectory() : directory;
-  if (dir.back() != '/') dir += '/';
-  std::string path = dir + name + ".lock";
+  std::string path = LockPath(name, directory);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) return Outcome::Unavailable;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    bool busy = errno == EWOULDBLOCK;
     ::close(fd);
-    return false;
+    return busy ? Outcome::HeldElsewhere : Outcome::Unavailable;
   }
   fd_ = fd;
-  return true;
+  return Outcome::Acquired;
 }
 
 void InstanceLock::Release() {

@@ -14,14 +14,21 @@ public:
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
 
+  enum class Outcome {
+    Acquired,
+    HeldElsewhere,  // another process (or another InstanceLock) holds it
+    Unavailable,    // the lock file cannot be created or locked at all
+  };
+
   // Takes the lock "<directory>/<name>.lock" without waiting. The directory
-  // defaults to $XDG_RUNTIME_DIR, else /tmp. False when another holder has it
-  // (or the file cannot be created).
-  bool Acquire(const std::string& name, const std::string& directory = "");
+  // defaults to $XDG_RUNTIME_DIR, else /tmp (where the user id is added to
+  // the name, so users do not block each other).
+  Outcome Acquire(const std::string& name, const std::string& directory = "");
   void Release();
   bool Held() const { return fd_ >= 0; }
 
-  static std::string DefaultDirectory();
+  // The lock file Acquire uses.
+  static std::string LockPath(const std::string& name, const std::string& directory);
 
 private:
   int fd_ = -1;

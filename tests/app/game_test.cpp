@@ -355,12 +355,20 @@ TEST_F(GameTest, FullRunHeadlessWithWindowAndSecondCopyEndsQuietly) {
   // leaves the configuration alone.
   std::remove(dir.File("config.dat").c_str());
   platform::InstanceLock other;
-  ASSERT_TRUE(other.Acquire(CDX8App::kInstanceName, dir.Path()));
+  ASSERT_EQ(other.Acquire(CDX8App::kInstanceName, dir.Path()), platform::InstanceLock::Outcome::Acquired);
   testing::internal::CaptureStderr();
   EXPECT_EQ(app::RunGame(options), 0);
   std::string output = testing::internal::GetCapturedStderr();
   EXPECT_EQ(output.find("Error"), std::string::npos) << output;
   EXPECT_FALSE(app::FileExists(dir.File("config.dat")));
+}
+
+TEST_F(GameTest, RunsWithoutTheSingleCopyGuardWhenNoLockCanBeMade) {
+  options.headless = true;
+  options.maxFrames = 3;
+  options.lockDirectory = dir.Path() + "no/such/place/";
+  EXPECT_EQ(app::RunGame(options), 0);
+  EXPECT_NE(dir.Read("config.dat").find("VERSION:1.21\n"), std::string::npos);
 }
 
 } // namespace

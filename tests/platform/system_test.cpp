@@ -29,16 +29,19 @@ TEST(SystemInfo, ReadsThisMachine) {
 }
 
 TEST(InstanceLock, OnlyOneHolderAtATime) {
+  using Outcome = platform::InstanceLock::Outcome;
   test::TempDir dir;
   platform::InstanceLock first, second;
-  ASSERT_TRUE(first.Acquire("Strumvale", dir.Path()));
-  EXPECT_FALSE(second.Acquire("Strumvale", dir.Path()));
+  ASSERT_EQ(first.Acquire("Strumvale", dir.Path()), Outcome::Acquired);
+  EXPECT_EQ(second.Acquire("Strumvale", dir.Path()), Outcome::HeldElsewhere);
   EXPECT_FALSE(second.Held());
-  EXPECT_TRUE(second.Acquire("Other", dir.Path()));
+  EXPECT_EQ(second.Acquire("Other", dir.Path()), Outcome::Acquired);
   first.Release();
   second.Release();
-  EXPECT_TRUE(second.Acquire("Strumvale", dir.Path()));
-  EXPECT_FALSE(first.Acquire("Strumvale", dir.Path() + "missing/"));
+  EXPECT_EQ(second.Acquire("Strumvale", dir.Path()), Outcome::Acquired);
+  // A lock that cannot be made at all is told apart from a busy one.
+  EXPECT_EQ(first.Acquire("Strumvale", dir.Path() + "missing/"), Outcome::Unavailable);
+  EXPECT_EQ(platform::InstanceLock::LockPath("Strumvale", "/run/x"), "/run/x/Strumvale.lock");
 }
 
 TEST(Clock, MonotonicAndSleeps) {
