@@ -77,6 +77,7 @@ Result CDX8App::Create() {
     desc.title = title_;
     desc.clientWidth = clientWidth_;
     desc.clientHeight = clientHeight_;
+    desc.wantMultisample = multisample_;
     window_ = platform::Window::Create(desc, &reason);
     if (!window_) {
       platform::Trace("Window creation failed: %s\n", reason.c_str());

@@ -133,6 +133,7 @@ protected:
   int frameFailures_ = 0;
   int clientWidth_ = 640;
   int clientHeight_ = 480;
+  bool multisample_ = false;  // ask the window for a multisampled back buffer
   bool showCursor_ = true;
   bool clipCursor_ = false;
   std::string frameRateText_;

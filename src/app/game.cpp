@@ -64,6 +64,7 @@ CGame::CGame(const app::AppOptions& options) : options_(options) {
   clientHeight_ = WindowExtent(settings_->GetInt(SettingId::SCREENHEIGHT), 480);
   wantFullScreen_ = settings_->GetInt(SettingId::FULLSCREEN) == 1;
   vsyncWanted_ = settings_->GetInt(SettingId::VSYNC) == 1;
+  multisample_ = settings_->GetInt(SettingId::FSAA) != 0;
 
   resources_ = std::make_unique<app::ResourceManagerPlaceholder>();
   music_ = std::make_unique<app::MusicPlayerPlaceholder>();

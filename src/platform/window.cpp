@@ -98,35 +98,38 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
     if (error) *error = "video is not running";
     return nullptr;
   }
-  std::unique_ptr<Window> window(new Window());
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
   if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
   int width = desc.clientWidth > 0 ? desc.clientWidth : 640;
   int height = desc.clientHeight > 0 ? desc.clientHeight : 480;
 
-  RequestGLContext(desc.wantMultisample);
-  window->window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                                     height, flags);
-  if (!window->window_ && desc.wantMultisample) {
-    RequestGLContext(false);
+  // Multisampling is a wish: when no window or context offers it, the
+  // window is made without.
+  std::string reason;
+  for (bool multisample : {desc.wantMultisample, false}) {
+    RequestGLContext(multisample);
+    std::unique_ptr<Window> window(new Window());
     window->window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                                        height, flags);
-  }
-  if (!window->window_) {
-    if (error) *error = SDL_GetError();
-    return nullptr;
-  }
-  window->id_ = SDL_GetWindowID(window->window_);
-  window->context_ = SDL_GL_CreateContext(window->window_);
-  if (!window->context_) {
-    std::string reason = SDL_GetError();
-    if (!g_videoHeadless) {
-      if (error) *error = "OpenGL 3.3 core context: " + reason;
-      return nullptr;
+    if (!window->window_) {
+      reason = SDL_GetError();
+      if (!multisample) break;
+      continue;
     }
-    Trace("No OpenGL context offscreen (%s); frames are not drawn\n", reason.c_str());
+    window->id_ = SDL_GetWindowID(window->window_);
+    window->context_ = SDL_GL_CreateContext(window->window_);
+    if (window->context_) return window;
+    reason = SDL_GetError();
+    if (multisample) continue;
+    if (g_videoHeadless) {
+      Trace("No OpenGL context offscreen (%s); frames are not drawn\n", reason.c_str());
+      return window;
+    }
+    reason = "OpenGL 3.3 core context: " + reason;
+    break;
   }
-  return window;
+  if (error) *error = reason;
+  return nullptr;
 }
 
 Window::~Window() {
