@@ -20,16 +20,23 @@ PitchShifter::PitchShifter() : touch_(std::make_unique<soundtouch::SoundTouch>()
 PitchShifter::~PitchShifter() = default;
 
 void PitchShifter::Reset(int channels, int sampleRate) {
-  if (channels != channels_ || sampleRate != sampleRate_) {
-    channels_ = channels;
-    sampleRate_ = sampleRate;
-    touch_->setChannels(static_cast<unsigned>(channels));
-    touch_->setSampleRate(static_cast<unsigned>(sampleRate));
+  // SoundTouch reports bad set-ups by throwing; the formats reaching here
+  // are validated, but an exception must never reach the mixer's thread.
+  try {
+    if (channels != channels_ || sampleRate != sampleRate_) {
+      channels_ = channels;
+      sampleRate_ = sampleRate;
+      touch_->setChannels(static_cast<unsigned>(channels));
+      touch_->setSampleRate(static_cast<unsigned>(sampleRate));
+    }
+    touch_->setTempo(1.0);
+    touch_->setRate(1.0);
+    touch_->setSetting(SETTING_USE_QUICKSEEK, 1);
+    touch_->clear();
+    broken_ = false;
+  } catch (...) {
+    broken_ = true;
   }
-  touch_->setTempo(1.0);
-  touch_->setRate(1.0);
-  touch_->setSetting(SETTING_USE_QUICKSEEK, 1);
-  touch_->clear();
   engaged_ = false;
   lastRatio_ = 1.0f;
   mix_ = 0.0f;
@@ -38,7 +45,7 @@ void PitchShifter::Reset(int channels, int sampleRate) {
 }
 
 std::size_t PitchShifter::Pull(SourceCursor& source, float ratio, float* out, std::size_t frames) {
-  if (!engaged_ && ratio == 1.0f) return PullBypass(source, out, frames);
+  if (broken_ || (!engaged_ && ratio == 1.0f)) return PullBypass(source, out, frames);
   return PullShifted(source, ratio, out, frames);
 }
 

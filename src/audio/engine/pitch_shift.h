@@ -56,8 +56,9 @@ private:
   std::size_t PopQueue(float* out, std::size_t frames);
 
   std::unique_ptr<soundtouch::SoundTouch> touch_;
-  int channels_ = 1;
-  int sampleRate_ = 44100;
+  int channels_ = 0;
+  int sampleRate_ = 0;
+  bool broken_ = false;          // SoundTouch refused its set-up: bypass only
   bool engaged_ = false;
   float lastRatio_ = 1.0f;
   float mix_ = 0.0f;             // 0 raw .. 1 shifted
