@@ -1,0 +1,239 @@
+#include "gameplay/simulation.h"
+
+#include "app/game_state_queue.h"
+#include "audio/engine/system.h"
+#include "gameplay/autoplay.h"
+#include "gameplay/play_screen.h"
+#include "input/joystick.h"
+#include "platform/joystick_device.h"
+#include "settings/settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace gameplay {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct ActionName {
+  const char* name;
+  int action;
+};
+constexpr ActionName kActionNames[] = {
+    {"green", ACTION_GREEN},         {"red", ACTION_RED},
+    {"yellow", ACTION_YELLOW},       {"blue", ACTION_BLUE},
+    {"orange", ACTION_ORANGE},       {"strumup", ACTION_STRUM_UP},
+    {"strumdown", ACTION_STRUM_DOWN}, {"whammy", ACTION_WHAMMY},
+    {"starpower", ACTION_STAR_POWER}, {"select", ACTION_SELECT},
+    {"start", ACTION_START},
+};
+
+bool ParseNumber(const std::string& text, double& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(text.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(out);
+}
+
+// Events of the frame log, with the frame's chart time.
+class LogEvents final : public PlayEvents {
+public:
+  Json entries = Json::array();
+  int frame = 0;
+  double time = 0.0;
+
+  void OnHit(const song::ChartNote& note, bool byTap) override {
+    Add("hit", {{"lane", note.lane}, {"tick", note.tick}, {"byTap", byTap}});
+  }
+  void OnMiss(const song::ChartNote* note, bool silent) override {
+    if (note) {
+      Add("miss", {{"lane", note->lane}, {"tick", note->tick}, {"silent", silent}});
+    } else {
+      Add("overstrum", Json::object());
+    }
+  }
+  void OnSustainDropped(const song::ChartNote& note) override {
+    Add("sustainDropped", {{"lane", note.lane}, {"tick", note.tick}});
+  }
+  void OnStarPowerActivated(float) override { Add("starPowerActivated", Json::object()); }
+  void OnStarPowerEnded() override { Add("starPowerEnded", Json::object()); }
+  void OnSongOver(bool completed) override { Add(completed ? "songCompleted" : "songFailed", Json::object()); }
+  void OnPause() override { Add("pause", Json::object()); }
+  void OnResume() override { Add("resume", Json::object()); }
+  void Add(const char* event, Json fields) {
+    Json entry = {{"frame", frame}, {"time", time}, {"event", event}};
+    for (auto& [key, value] : fields.items()) entry[key] = value;
+    entries.push_back(std::move(entry));
+  }
+};
+
+void SetAction(platform::VirtualJoystick& device, int action, float value) {
+  if (action == ACTION_WHAMMY) {
+    const float clamped = std::clamp(value, -1.0f, 1.0f);
+    device.SetAxis(kSimulatedWhammyAxis, static_cast<std::int16_t>(std::lround(clamped * 32767.0f)));
+  } else {
+    device.SetButton(SimulatedButton(action), value != 0.0f);
+  }
+}
+
+Json ResultJson(const PlayScreen& screen) {
+  const Performance& perf = screen.Perf();
+  const song::SongChart& chart = *screen.Chart();
+  const int difficulty = chart.Difficulty();
+  Json notes = Json::array();
+  for (int lane = 0; lane < kLanes; ++lane) {
+    Json list = Json::array();
+    for (const song::ChartNote& note : chart.Notes(difficulty, lane)) {
+      list.push_back({{"tick", note.tick}, {"hit", note.hit}, {"missed", note.missed}, {"hitByTap", note.hitByTap}});
+    }
+    notes.push_back(std::move(list));
+  }
+  return Json{{"score", static_cast<long long>(perf.score)},
+              {"multiplier", perf.multiplier},
+              {"streak", perf.streak},
+              {"bestStreak", perf.bestStreak},
+              {"notesHit", perf.notesHit},
+              {"percent", Percent(perf.notesHit, chart.NoteCount(difficulty))},
+              {"stars", Stars(perf.score, chart.BaseScore(difficulty))},
+              {"rock", perf.rock},
+              {"starPower", perf.starPower},
+              {"starPowerActive", perf.starPowerActive},
+              {"failed", chart.Failed()},
+              {"ended", chart.Ended()},
+              {"notes", std::move(notes)}};
+}
+
+} // namespace
+
+int SimulatedButton(int action) {
+  static const int kButtons[] = {5, 1, 0, 2, 3, 12, 14, -1, 4, 9, 8};
+  return action >= 0 && action < ACTION_COUNT ? kButtons[action] : -1;
+}
+
+bool ParseInputScript(std::string_view text, std::vector<ScriptEvent>& out, std::string& error) {
+  out.clear();
+  std::istringstream lines{std::string(text)};
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    if (std::size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    std::string time, action, value, extra;
+    if (!(words >> time)) continue;
+    words >> action >> value;
+    ScriptEvent event;
+    double number_value = 0.0;
+    const ActionName* found = nullptr;
+    for (const ActionName& name : kActionNames) {
+      if (action == name.name) found = &name;
+    }
+    if (!ParseNumber(time, event.time) || !found || !ParseNumber(value, number_value) || (words >> extra)) {
+      error = "line " + std::to_string(number) + ": expected TIME ACTION VALUE";
+      return false;
+    }
+    event.action = found->action;
+    event.value = static_cast<float>(number_value);
+    out.push_back(event);
+  }
+  // Events keep file order among equal times.
+  std::stable_sort(out.begin(), out.end(), [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
+  return true;
+}
+
+SimulationResult RunSimulation(const SimulationOptions& options) {
+  SimulationResult result;
+  if (options.fps <= 0) {
+    result.error = "--fps must be above 0";
+    return result;
+  }
+  const float dt = 1.0f / static_cast<float>(options.fps);
+
+  platform::VirtualJoystick device;
+  if (!device.Attached()) {
+    result.error = "cannot attach a virtual joystick";
+    return result;
+  }
+  CSettings settings(nullptr, "", "");
+  settings.SetJoyAxis(ACTION_WHAMMY, kSimulatedWhammyAxis, 1);
+  CJoystick joystick;
+
+  std::unique_ptr<audio::engine::System> audio;
+  if (audio::engine::System::Create(audio) == audio::engine::Result::Ok) {
+    audio::engine::InitOptions init;
+    init.output = audio::engine::OutputType::Silent;
+    if (audio->Init(32, init) != audio::engine::Result::Ok) audio.reset();
+  }
+
+  GameStateQueue states;
+  PlayScreen screen(settings, joystick, &states);
+  LogEvents log;
+  if (options.log) screen.SetEvents(&log);
+  screen.SetAudioSystem(audio.get());
+  screen.SetChartPath(options.chartPath);
+  screen.SetDifficulty(options.difficulty);
+  screen.SetProgramDirectory(options.programDirectory);
+  states.SetNow(STATE_START_SONG);
+  if (!screen.StartSong()) {
+    result.error = screen.LoadError();
+    return result;
+  }
+
+  std::unique_ptr<Autoplay> autoplay;
+  if (options.autoplay) autoplay = std::make_unique<Autoplay>(*screen.Chart());
+  std::size_t nextEvent = 0;
+  const long long maxFrames = static_cast<long long>(options.maxSeconds * options.fps);
+  Json rockLogged = screen.Perf().rock;
+  float starPowerLogged = 0.0f;
+
+  for (long long frame = 0; frame < maxFrames; ++frame) {
+    states.Update(dt);
+    const int state = states.State();
+    if (state == STATE_SONG_OVER || state == STATE_RETURN_TO_FRONTEND) break;
+    song::SongChart& chart = *screen.Chart();
+    log.frame = static_cast<int>(frame);
+    log.time = chart.Now();
+    if (state == STATE_PLAYING) {
+      const double now = chart.Now();
+      if (autoplay) {
+        InputFrame input = autoplay->Next(screen, chart.Now());
+        for (int lane = 0; lane < kLanes; ++lane) device.SetButton(SimulatedButton(ACTION_GREEN + lane), input.frets[lane]);
+        device.SetButton(SimulatedButton(ACTION_STRUM_DOWN), input.strum);
+        device.SetButton(SimulatedButton(ACTION_STAR_POWER), input.starPower);
+        SetAction(device, ACTION_WHAMMY, input.whammy);
+      }
+      while (nextEvent < options.script.size() && options.script[nextEvent].time <= now) {
+        SetAction(device, options.script[nextEvent].action, options.script[nextEvent].value);
+        ++nextEvent;
+      }
+    }
+    if (audio) audio->Update(dt);
+    screen.Update(dt);
+    if (states.State() != STATE_PAUSED) screen.WalkHighway();
+    ++result.frames;
+    if (options.log) {
+      const Performance& perf = screen.Perf();
+      if (Json(perf.rock) != rockLogged) {
+        rockLogged = perf.rock;
+        log.Add("rock", {{"value", perf.rock}});
+      }
+      if (std::fabs(perf.starPower - starPowerLogged) >= 0.01f || (perf.starPower == 0.0f && starPowerLogged != 0.0f)) {
+        starPowerLogged = perf.starPower;
+        log.Add("starPower", {{"value", perf.starPower}});
+      }
+    }
+  }
+
+  Json out = ResultJson(screen);
+  if (options.log) out["log"] = std::move(log.entries);
+  result.json = out.dump();
+  result.ok = true;
+  return result;
+}
+
+} // namespace gameplay
