@@ -101,6 +101,47 @@ bool HasRoomForTexels(FileKind kind, std::span<const std::uint8_t> bytes, std::u
   return true;
 }
 
+// Walks the marker segments of a JPEG file and checks every Huffman table
+// definition: a table lists at most 256 codes and fits in its segment. The
+// decoder trusts those counts and would write past its tables otherwise.
+bool JpegHuffmanTablesValid(std::span<const std::uint8_t> bytes) {
+  std::size_t pos = 2;  // after the start-of-image marker
+  while (pos + 1 < bytes.size()) {
+    if (bytes[pos] != 0xFF) return true;  // not a marker: the decoder reports it
+    const std::uint8_t marker = bytes[pos + 1];
+    pos += 2;
+    if (marker == 0xFF) {  // fill byte
+      --pos;
+      continue;
+    }
+    if (marker == 0xD9) return true;  // end of image
+    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (pos + 2 > bytes.size()) return true;
+    const std::size_t length = (std::size_t(bytes[pos]) << 8) | bytes[pos + 1];
+    if (length < 2 || pos + length > bytes.size()) return true;  // truncated: the decoder fails on it
+    if (marker == 0xC4) {
+      std::size_t table = pos + 2;
+      const std::size_t end = pos + length;
+      while (table < end) {
+        if (table + 17 > end) return false;
+        std::size_t codes = 0;
+        for (std::size_t i = 1; i <= 16; ++i) codes += bytes[table + i];
+        if (codes > 256 || table + 17 + codes > end) return false;
+        table += 17 + codes;
+      }
+    }
+    pos += length;
+    if (marker == 0xDA) {
+      // Entropy-coded data runs to the next marker that is not a stuffed
+      // zero or a restart marker.
+      while (pos + 1 < bytes.size() &&
+             !(bytes[pos] == 0xFF && bytes[pos + 1] != 0x00 && !(bytes[pos + 1] >= 0xD0 && bytes[pos + 1] <= 0xD7)))
+        ++pos;
+    }
+  }
+  return true;
+}
+
 // BMP files with a 32-bit texel and an alpha mask in the header keep their
 // alpha; other BMPs are opaque whatever their fourth byte holds.
 bool BmpHasAlpha(std::span<const std::uint8_t> bytes) {
@@ -126,6 +167,8 @@ bool DecodeWithStb(std::span<const std::uint8_t> bytes, Image& out, std::string*
                            std::to_string(height));
   if (!HasRoomForTexels(kind, bytes, std::uint64_t(width), std::uint64_t(height)))
     return Fail(error, std::string(KindName(kind)) + ": file is truncated");
+  if (kind == FileKind::Jpeg && !JpegHuffmanTablesValid(bytes))
+    return Fail(error, "JPEG: bad Huffman table");
 
   int w = 0, h = 0, n = 0;
   stbi_uc* rgba = stbi_load_from_memory(bytes.data(), length, &w, &h, &n, 4);

@@ -102,6 +102,14 @@ TEST(Image, BadFilesAreNotLoaded) {
   std::vector<std::uint8_t> rgb(16 * 16 * 3, 0x80);
   const std::vector<std::uint8_t> jpeg = Jpeg(16, 16, rgb);
   std::vector<std::uint8_t> jpegHeaderOnly(jpeg.begin(), jpeg.begin() + 200);
+  // A Huffman table listing more than 256 codes, inside an otherwise whole file.
+  std::vector<std::uint8_t> jpegBadTable = jpeg;
+  for (std::size_t i = 0; i + 1 < jpegBadTable.size(); ++i) {
+    if (jpegBadTable[i] == 0xFF && jpegBadTable[i + 1] == 0xC4) {
+      for (std::size_t c = 0; c < 16; ++c) jpegBadTable[i + 5 + c] = 0xFF;
+      break;
+    }
+  }
   const std::string text = "this is not an image at all";
 
   struct Case {
@@ -116,6 +124,7 @@ TEST(Image, BadFilesAreNotLoaded) {
       {"truncated BMP", truncatedBmp},
       {"TGA announcing more texels than it holds", tgaClaimingMore},
       {"JPEG cut after its headers", jpegHeaderOnly},
+      {"JPEG with an oversized Huffman table", jpegBadTable},
       {"text", std::vector<std::uint8_t>(text.begin(), text.end())},
   };
   for (const Case& tc : cases) {
