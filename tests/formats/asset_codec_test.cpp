@@ -96,3 +96,13 @@ TEST(AssetCodec, FrameFactorIsComputedInFloatingPoint) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MaterialBlocks, TextureNamesGoToTheirOwnIndexAndOutOfRangeEntriesAreDropped) {
+  std::vector<formats::TextureEntry> entries = {{"b.png", 1}, {"a.png", 0}, {"far.png", 7}, {"dup.png", 1}};
+  std::vector<std::string> names = formats::TextureNamesByIndex(entries, 3);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.png", "dup.png", ""}));
+}
+
+} // namespace
