@@ -1,0 +1,152 @@
+#include "exporters/common/consolidate.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <unordered_map>
+
+namespace exporters {
+
+namespace {
+
+bool Same(const Point3& a, const Point3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+bool HasNaN(const Point3& p) { return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z); }
+
+// "Greater" on one component as a strict weak order: NaN sorts after every
+// number and ties with other NaNs, so a hostile value cannot break the sort.
+int CompareDescending(float a, float b) {
+  bool aNaN = std::isnan(a);
+  bool bNaN = std::isnan(b);
+  if (aNaN || bNaN) return aNaN == bNaN ? 0 : (aNaN ? 1 : -1);
+  if (a > b) return -1;
+  if (a < b) return 1;
+  return 0;
+}
+
+bool Greater(const MD3Vertex& a, const MD3Vertex& b) {
+  if (int c = CompareDescending(a.v.x, b.v.x)) return c < 0;
+  if (int c = CompareDescending(a.v.y, b.v.y)) return c < 0;
+  return CompareDescending(a.v.z, b.v.z) < 0;
+}
+
+class PercentTracker {
+public:
+  PercentTracker(const PercentCallback& callback, std::size_t count) : callback_(callback), count_(count) {}
+  void At(std::size_t i) {
+    if (!callback_ || count_ == 0) return;
+    int percent = static_cast<int>(static_cast<double>(i) / static_cast<double>(count_) * 100.0);
+    if (percent != last_) {
+      last_ = percent;
+      callback_(percent);
+    }
+  }
+
+private:
+  const PercentCallback& callback_;
+  std::size_t count_;
+  int last_ = -1;
+};
+
+void Assign(ConsolidatedTable& table, const MD3Vertex& record, std::uint32_t index) {
+  if (record.corner >= 0 && static_cast<std::size_t>(record.corner) < table.cornerIndex.size()) {
+    table.cornerIndex[static_cast<std::size_t>(record.corner)] = index;
+  }
+  if (record.corner2 >= 0 && static_cast<std::size_t>(record.corner2) < table.cornerIndex2.size()) {
+    table.cornerIndex2[static_cast<std::size_t>(record.corner2)] = index;
+  }
+}
+
+ConsolidatedTable EmptyTable(const std::vector<MD3Vertex>& records, std::size_t cornerCount) {
+  ConsolidatedTable table;
+  table.cornerIndex.assign(cornerCount, 0);
+  bool secondSet = std::any_of(records.begin(), records.end(), [](const MD3Vertex& r) { return r.corner2 >= 0; });
+  if (secondSet) table.cornerIndex2.assign(cornerCount, 0);
+  return table;
+}
+
+// The bits of a value with -0 folded onto +0, so equal values hash equally.
+struct ValueKey {
+  std::uint32_t x, y, z;
+  friend bool operator==(const ValueKey&, const ValueKey&) = default;
+};
+
+std::uint32_t Bits(float f) { return f == 0.0f ? 0u : std::bit_cast<std::uint32_t>(f); }
+
+ValueKey KeyOf(const Point3& p) { return {Bits(p.x), Bits(p.y), Bits(p.z)}; }
+
+struct ValueKeyHash {
+  std::size_t operator()(const ValueKey& k) const {
+    std::uint64_t h = k.x;
+    h = h * 0x9E3779B97F4A7C15ull ^ k.y;
+    h = h * 0x9E3779B97F4A7C15ull ^ k.z;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
+} // namespace
+
+ConsolidatedTable ConsolidateSorted(std::vector<MD3Vertex>& records, std::size_t cornerCount,
+                                    const PercentCallback& progress) {
+  ConsolidatedTable table = EmptyTable(records, cornerCount);
+  std::sort(records.begin(), records.end(), Greater);
+  PercentTracker percent(progress, records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    percent.At(i);
+    if (table.values.empty() || !Same(records[i].v, table.values.back())) table.values.push_back(records[i].v);
+    Assign(table, records[i], static_cast<std::uint32_t>(table.values.size() - 1));
+  }
+  return table;
+}
+
+ConsolidatedTable ConsolidateInOrder(const std::vector<MD3Vertex>& records, std::size_t cornerCount,
+                                     const PercentCallback& progress) {
+  ConsolidatedTable table = EmptyTable(records, cornerCount);
+  std::unordered_map<ValueKey, std::uint32_t, ValueKeyHash> firstIndex;
+  firstIndex.reserve(records.size());
+  PercentTracker percent(progress, records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    percent.At(i);
+    const Point3& value = records[i].v;
+    std::uint32_t index = static_cast<std::uint32_t>(table.values.size());
+    if (HasNaN(value)) {
+      table.values.push_back(value);  // equal to nothing: always a new entry
+    } else {
+      auto [it, inserted] = firstIndex.try_emplace(KeyOf(value), index);
+      if (inserted) {
+        table.values.push_back(value);
+      } else {
+        index = it->second;
+      }
+    }
+    Assign(table, records[i], index);
+  }
+  return table;
+}
+
+ConsolidatedTable ConsolidateInOrderBySearch(const std::vector<MD3Vertex>& records, std::size_t cornerCount,
+                                             const PercentCallback& progress) {
+  ConsolidatedTable table = EmptyTable(records, cornerCount);
+  PercentTracker percent(progress, records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    percent.At(i);
+    const Point3& value = records[i].v;
+    std::size_t index = 0;
+    while (index < table.values.size() && !Same(table.values[index], value)) ++index;
+    if (index == table.values.size()) table.values.push_back(value);
+    Assign(table, records[i], static_cast<std::uint32_t>(index));
+  }
+  return table;
+}
+
+ConsolidatedTable ConsolidateUnmerged(const std::vector<MD3Vertex>& records, std::size_t cornerCount) {
+  ConsolidatedTable table = EmptyTable(records, cornerCount);
+  table.values.reserve(records.size());
+  for (const MD3Vertex& record : records) {
+    Assign(table, record, static_cast<std::uint32_t>(table.values.size()));
+    table.values.push_back(record.v);
+  }
+  return table;
+}
+
+} // namespace exporters

@@ -1,0 +1,462 @@
+#include "exporters/common/model_gather.h"
+
+#include "exporters/common/text.h"
+#include "formats/asset_codec.h"
+
+#include <algorithm>
+#include <array>
+
+namespace exporters {
+
+namespace {
+
+// Multi-materials nest; a host cannot make a cycle, but the walk is bounded
+// all the same.
+constexpr int kMaxMaterialDepth = 64;
+
+// Collection order of the texture list and the record's slot order.
+constexpr std::array<int, 7> kCollectSlots{kMapDiffuse, kMapOpacity, kMapSelfIllum, kMapReflection,
+                                           kMapBump,    kMapRefraction, kMapFilterColor};
+constexpr std::array<int, formats::kTextureSlotCount> kRecordSlots{
+    kMapDiffuse, kMapOpacity, kMapReflection, kMapSelfIllum, kMapBump, kMapRefraction, kMapFilterColor};
+
+enum class PropertyType { Int, Float, Color };
+
+struct PropertyParam {
+  const char* name;
+  int id;
+  PropertyType type;
+};
+
+constexpr std::array<PropertyParam, 17> kPropertyParams{{
+    {"ColorKey", 0, PropertyType::Color},
+    {"ColorKeyCheckbox", 1, PropertyType::Int},
+    {"RenderLastCheckbox", 2, PropertyType::Int},
+    {"RenderFirstCheckbox", 3, PropertyType::Int},
+    {"USpinner", 4, PropertyType::Float},
+    {"VSpinner", 5, PropertyType::Float},
+    {"HFSpinner", 6, PropertyType::Int},
+    {"VFSpinner", 7, PropertyType::Int},
+    {"TimeSpinner", 8, PropertyType::Float},
+    {"Collideable", 9, PropertyType::Int},
+    {"DataIDSpinner", 10, PropertyType::Int},
+    {"Visible", 11, PropertyType::Int},
+    {"USpinner2", 12, PropertyType::Float},
+    {"VSpinner2", 13, PropertyType::Float},
+    {"HFSpinner2", 14, PropertyType::Int},
+    {"VFSpinner2", 15, PropertyType::Int},
+    {"TimeSpinner2", 16, PropertyType::Float},
+}};
+
+// The raw attribute values before they are laid out as a block.
+struct RawProperties {
+  Color colorKey;
+  int colorKeyFlag = 0;
+  int renderLast = 0;
+  int renderFirst = 0;
+  std::array<float, 2> scrollU{0, 0};
+  std::array<float, 2> scrollV{0, 0};
+  std::array<int, 2> framesH{1, 1};
+  std::array<int, 2> framesV{1, 1};
+  std::array<float, 2> frameTime{0, 0};
+  int collideable = 1;
+  int dataId = 0;
+  int visible = 1;
+};
+
+void ReadParam(const IParamBlock2& block, const PropertyParam& param, RawProperties& raw) {
+  switch (param.id) {
+    case 0: raw.colorKey = block.GetColor(param.id); break;
+    case 1: raw.colorKeyFlag = block.GetInt(param.id); break;
+    case 2: raw.renderLast = block.GetInt(param.id); break;
+    case 3: raw.renderFirst = block.GetInt(param.id); break;
+    case 4: raw.scrollU[0] = block.GetFloat(param.id); break;
+    case 5: raw.scrollV[0] = block.GetFloat(param.id); break;
+    case 6: raw.framesH[0] = block.GetInt(param.id); break;
+    case 7: raw.framesV[0] = block.GetInt(param.id); break;
+    case 8: raw.frameTime[0] = block.GetFloat(param.id); break;
+    case 9: raw.collideable = block.GetInt(param.id); break;
+    case 10: raw.dataId = block.GetInt(param.id); break;
+    case 11: raw.visible = block.GetInt(param.id); break;
+    case 12: raw.scrollU[1] = block.GetFloat(param.id); break;
+    case 13: raw.scrollV[1] = block.GetFloat(param.id); break;
+    case 14: raw.framesH[1] = block.GetInt(param.id); break;
+    case 15: raw.framesV[1] = block.GetInt(param.id); break;
+    case 16: raw.frameTime[1] = block.GetFloat(param.id); break;
+    default: break;
+  }
+}
+
+formats::MaterialProperties LayOut(const RawProperties& raw) {
+  formats::MaterialProperties props;
+  props.collideable = static_cast<std::uint32_t>(raw.collideable);
+  props.visible = static_cast<std::uint32_t>(raw.visible);
+  props.dataId = static_cast<std::uint32_t>(raw.dataId);
+  // Any non-zero flag is written with its colour, so the reader (which
+  // reads the colour whenever the flag is non-zero) stays in step.
+  props.hasColorKey = static_cast<std::uint32_t>(raw.colorKeyFlag);
+  props.colorKey = formats::EncodeColor(formats::Color3f{raw.colorKey.r, raw.colorKey.g, raw.colorKey.b});
+  for (std::size_t layer = 0; layer < 2; ++layer) {
+    formats::LayerAnimation& out = props.layers[layer];
+    out.hasScroll = (raw.scrollU[layer] != 0.0f || raw.scrollV[layer] != 0.0f) ? 1 : 0;
+    out.scrollU = out.hasScroll ? raw.scrollU[layer] : 0.0f;
+    out.scrollV = out.hasScroll ? raw.scrollV[layer] : 0.0f;
+    out.hasFrames = (raw.framesH[layer] != 1 || raw.framesV[layer] != 1) ? 1 : 0;
+    out.framesH = out.hasFrames ? static_cast<std::uint16_t>(raw.framesH[layer]) : 1;
+    out.framesV = out.hasFrames ? static_cast<std::uint16_t>(raw.framesV[layer]) : 1;
+    out.frameTime = out.hasFrames ? raw.frameTime[layer] : 0.0f;
+  }
+  if (!props.hasColorKey) props.colorKey = {};
+  props.renderLast = static_cast<std::uint32_t>(raw.renderLast);
+  props.renderFirst = static_cast<std::uint32_t>(raw.renderFirst);
+  return props;
+}
+
+formats::Color16 Encode(Color c) { return formats::EncodeColor(formats::Color3f{c.r, c.g, c.b}); }
+
+Point3 SafeVertex(const TriMesh& mesh, std::uint32_t v) { return v < mesh.verts.size() ? mesh.verts[v] : Point3{}; }
+
+// The normal of corner `c` of face `f` by the render-normal rules: a
+// specified normal; else the vertex normal of the face's smoothing group;
+// else (or when no group matches) the face normal.
+Point3 CornerNormal(const TriMesh& mesh, std::size_t f, int c) {
+  const TriFace& face = mesh.faces[f];
+  std::uint32_t v = face.v[static_cast<std::size_t>(c)];
+  if (v >= mesh.verts.size()) return mesh.getFaceNormal(f);
+  const RVertex& rv = mesh.getRVert(v);
+  if (rv.flags & RVertex::kSpecifiedNormal) return rv.explicitNormal;
+  if (!rv.normals.empty() && face.smGroup != 0) {
+    if (rv.normals.size() == 1) return rv.normals[0].normal;
+    for (const RNormal& normal : rv.normals) {
+      if (normal.smGroup & face.smGroup) return normal.normal;
+    }
+  }
+  return mesh.getFaceNormal(f);
+}
+
+std::vector<formats::Vec3f> StoredTable(const std::vector<Point3>& values) {
+  std::vector<formats::Vec3f> out;
+  out.reserve(values.size());
+  for (const Point3& p : values) out.push_back(Stored(p));
+  return out;
+}
+
+formats::UserText UserTextOf(const INode& node) {
+  formats::UserText text;
+  text.text = node.GetUserPropBuffer();
+  text.hasUserText = text.text.empty() ? 0 : 1;
+  return text;
+}
+
+} // namespace
+
+formats::Vec3f Stored(Point3 p) { return {p.x, p.z, p.y}; }
+
+bool IsEngineMaterialClassName(const std::string& className) {
+  return className == "QH Mat" || className == "TL Mat";
+}
+
+formats::MaterialProperties ReadEngineProperties(const Mtl& material) {
+  const ICustAttribContainer* container = material.GetCustAttribContainer();
+  if (!container) return {};
+  bool present = false;
+  for (int i = 0; i < container->GetNumCustAttribs() && !present; ++i) {
+    const CustAttrib* attrib = container->GetCustAttrib(i);
+    present = attrib && IsEngineMaterialClassName(AttribBlockClassName(*attrib));
+  }
+  if (!present) return {};
+
+  RawProperties raw;
+  for (int i = 0; i < container->GetNumCustAttribs(); ++i) {
+    const CustAttrib* attrib = container->GetCustAttrib(i);
+    if (!attrib || attrib->NumParamBlocks() < 1) continue;
+    const IParamBlock2* block = attrib->GetParamBlock(0);
+    if (!block) continue;  // an attribute without a parameter block has nothing to read
+    for (int p = 0; p < block->NumParams(); ++p) {
+      const std::string& name = block->GetInternalName(p);
+      for (const PropertyParam& param : kPropertyParams) {
+        if (EqualsNoCase(name, param.name)) ReadParam(*block, param, raw);
+      }
+    }
+  }
+  return LayOut(raw);
+}
+
+std::string SubTextureName(const Mtl& material, int slot) {
+  const Texmap* map = material.GetSubTexmap(slot);
+  if (!map || !(map->ClassID() == kBitmapTexClassId)) return {};
+  return FileNamePart(map->GetMapName());
+}
+
+void MaterialCollector::CollectNodeMaterial(Mtl* material) {
+  if (!material) return;
+  if (material->ClassID() == kShellMaterialClassId) {
+    for (int i = 0; i < material->NumSubMtls(); ++i) {
+      Mtl* sub = material->GetSubMtl(i);
+      if (!sub) continue;
+      if (rule_ == ShellRule::Scene && sub->ClassID() == kShellMaterialClassId) continue;
+      if (sub->IsMultiMtl()) {
+        for (int j = 0; j < sub->NumSubMtls(); ++j) Collect(sub->GetSubMtl(j), 1);
+      } else {
+        Collect(sub, 1);
+      }
+    }
+    return;
+  }
+  if (material->IsMultiMtl()) {
+    for (int i = 0; i < material->NumSubMtls(); ++i) Collect(material->GetSubMtl(i), 1);
+    return;
+  }
+  Collect(material, 0);
+}
+
+void MaterialCollector::Collect(Mtl* material, int depth) {
+  if (!material || depth > kMaxMaterialDepth) return;
+  if (material->IsMultiMtl()) {
+    for (int i = 0; i < material->NumSubMtls(); ++i) Collect(material->GetSubMtl(i), depth + 1);
+    return;
+  }
+  if (IndexOf(material) >= 0) return;
+  materials_.push_back(material);
+  for (int slot : kCollectSlots) {
+    std::string name = SubTextureName(*material, slot);
+    if (!name.empty()) textures_.push_back(name);
+  }
+}
+
+int MaterialCollector::IndexOf(const Mtl* material) const {
+  if (!material) return -1;
+  auto it = std::find(materials_.begin(), materials_.end(), material);
+  return it == materials_.end() ? -1 : static_cast<int>(it - materials_.begin());
+}
+
+std::vector<formats::TextureEntry> MaterialCollector::TextureEntries() const {
+  std::vector<formats::TextureEntry> entries;
+  for (std::size_t i = 0; i < textures_.size(); ++i) {
+    entries.push_back({textures_[i], static_cast<std::uint32_t>(i)});
+  }
+  return entries;
+}
+
+std::vector<formats::MaterialRecord> MaterialCollector::MaterialRecords() const {
+  std::vector<formats::MaterialRecord> records;
+  for (std::size_t i = 0; i < materials_.size(); ++i) {
+    const Mtl& m = *materials_[i];
+    formats::MaterialRecord record;
+    record.name = m.GetName();
+    record.index = static_cast<std::uint32_t>(i);
+    record.twoSided = m.GetTwoSided() ? 1 : 0;
+    record.properties = ReadEngineProperties(m);
+    record.diffuse = Encode(m.GetDiffuse());
+    record.ambient = Encode(m.GetAmbient());
+    record.specular = Encode(m.GetSpecular());
+    record.selfIllumColor = Encode(m.GetSelfIllumColor());
+    record.shininess = m.GetShininess();
+    record.shininessStrength = m.GetShinStr();
+    for (std::size_t s = 0; s < kRecordSlots.size(); ++s) {
+      int slot = kRecordSlots[s];
+      std::int32_t index = -1;
+      if (m.SubTexmapOn(slot)) {
+        std::string name = SubTextureName(m, slot);
+        auto it = std::find(textures_.begin(), textures_.end(), name);
+        if (!name.empty() && it != textures_.end()) index = static_cast<std::int32_t>(it - textures_.begin());
+      }
+      record.textureSlots[s] = index;
+    }
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+bool IsExportableObject(const INode& node) {
+  const Object* object = node.EvalWorldState(0);
+  if (!object) return false;
+  SClass_ID super = object->SuperClassID();
+  return super == kLightClassId || super == kHelperClassId || object->CanConvertToType(kSplineShapeClassId) ||
+         object->CanConvertToType(kTriObjectClassId);
+}
+
+NodeKind ClassifyNode(const INode& node) {
+  const Object* object = node.EvalWorldState(0);
+  if (!object) return NodeKind::None;
+  if (object->SuperClassID() == kLightClassId) return NodeKind::Light;
+  if (object->SuperClassID() == kHelperClassId) {
+    Class_ID id = object->ClassID();
+    return (id == kPointHelperClassId || id == kDummyClassId) ? NodeKind::Helper : NodeKind::None;
+  }
+  if (object->CanConvertToType(kSplineShapeClassId)) return NodeKind::Spline;
+  TriMesh mesh;
+  if (object->CanConvertToType(kTriObjectClassId) && object->ConvertToTriMesh(mesh, 0) && !mesh.faces.empty()) {
+    return NodeKind::Mesh;
+  }
+  return NodeKind::None;
+}
+
+std::vector<formats::FaceGroup> BuildFaceGroups(const INode& node, TriMesh& mesh, const MaterialCollector& materials) {
+  const Mtl* nodeMaterial = node.GetMtl();
+  const bool multi = nodeMaterial && nodeMaterial->IsMultiMtl();
+  // A multi-material reporting no slots still has one.
+  const int k = multi ? std::max(1, nodeMaterial->NumSubMtls()) : 1;
+  std::vector<std::vector<std::array<std::uint32_t, 3>>> facesBySlot(static_cast<std::size_t>(k));
+  for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+    TriFace& face = mesh.faces[f];
+    std::uint16_t id = static_cast<std::uint16_t>(face.getMatID() % k);
+    face.setMatID(id);
+    std::uint32_t base = static_cast<std::uint32_t>(3 * f);
+    facesBySlot[id].push_back({base + 2, base + 1, base});
+  }
+  std::vector<formats::FaceGroup> groups;
+  for (int g = 0; g < k; ++g) {
+    auto& faces = facesBySlot[static_cast<std::size_t>(g)];
+    if (faces.empty()) continue;
+    const Mtl* groupMaterial = multi ? nodeMaterial->GetSubMtl(g) : nodeMaterial;
+    int index = materials.IndexOf(groupMaterial);
+    formats::FaceGroup group;
+    group.material = index < 0 ? std::uint16_t{0xFFFF} : static_cast<std::uint16_t>(index);
+    group.faces = std::move(faces);
+    groups.push_back(std::move(group));
+  }
+  return groups;
+}
+
+formats::MeshRecord BuildModelMesh(const INode& node, TriMesh& mesh, const MaterialCollector& materials,
+                                   const MeshExportOptions& options, ExportProgress& progress) {
+  const std::string name = node.GetName();
+  progress.Show(Format("Exporting %s\n", name.c_str()));
+  const Matrix3 nodeTM = node.GetNodeTM(0);
+  const Matrix3 objectTM = node.GetObjTMAfterWSM(0);
+  const Point3 pivot = nodeTM.GetTrans();
+  Matrix3 rotation = objectTM;
+  rotation.NoTrans();
+
+  formats::MeshRecord record;
+  record.pivot = Stored(pivot);
+  if (options.exportNormals) mesh.buildNormals();
+  progress.Show(Format("Exporting %s - Consolidating...\n", name.c_str()));
+
+  const std::size_t faceCount = mesh.faces.size();
+  const std::size_t cornerCount = 3 * faceCount;
+  const bool hasUV = mesh.getNumTVerts() > 0;
+  const bool hasColors = static_cast<std::size_t>(mesh.getNumMapVerts(0)) >= cornerCount && cornerCount > 0;
+  std::vector<MD3Vertex> positions, uvs, normals;
+  positions.reserve(cornerCount);
+  if (hasUV) uvs.reserve(cornerCount);
+  if (options.exportNormals) normals.reserve(cornerCount);
+  if (hasColors) record.colors.reserve(cornerCount);
+
+  for (std::size_t f = 0; f < faceCount; ++f) {
+    int percent = static_cast<int>(static_cast<double>(f) / static_cast<double>(faceCount) * 100.0);
+    progress.Show(Format("Exporting %s - Gathering %d%%\n", name.c_str(), percent));
+    const TriFace& face = mesh.faces[f];
+    for (int c = 0; c < 3; ++c) {
+      const std::int32_t corner = static_cast<std::int32_t>(3 * f) + c;
+      positions.push_back({objectTM.PointTransform(SafeVertex(mesh, face.v[static_cast<std::size_t>(c)])) - pivot, corner});
+      if (hasUV) uvs.push_back({mesh.MapVertex(1, f, c), corner});
+      if (hasColors) {
+        Point3 color = mesh.MapVertex(0, f, c);
+        record.colors.push_back(Encode(Color{color.x, color.y, color.z}));
+      }
+      if (options.exportNormals) {
+        normals.push_back({Normalize(rotation.VectorTransform(CornerNormal(mesh, f, c))), corner});
+      }
+    }
+  }
+
+  if (options.exportNormals) {
+    ConsolidatedTable table = ConsolidateSorted(normals, cornerCount, [&](int percent) {
+      progress.Show(Format("%s - Consolidating Normals %d%%\n", name.c_str(), percent));
+    });
+    record.hasNormals = 1;
+    record.cornerNormal = std::move(table.cornerIndex);
+    record.normals.reserve(table.values.size());
+    for (const Point3& n : table.values) record.normals.push_back(formats::EncodeNormal(n.x, n.y, n.z));
+  }
+
+  auto vertexProgress = [&](int percent) {
+    progress.Show(Format("%s - Consolidating Vertices %d%%\n", name.c_str(), percent));
+  };
+  ConsolidatedTable vertexTable;
+  if (!options.preserveVertexOrder) {
+    vertexTable = ConsolidateSorted(positions, cornerCount, vertexProgress);
+  } else if (options.mergeVertices) {
+    vertexTable = ConsolidateInOrder(positions, cornerCount, vertexProgress);
+  } else {
+    vertexTable = ConsolidateUnmerged(positions, cornerCount);
+  }
+  record.cornerVertex = std::move(vertexTable.cornerIndex);
+  record.vertices = StoredTable(vertexTable.values);
+
+  if (hasUV) {
+    ConsolidatedTable table = ConsolidateSorted(uvs, cornerCount, [&](int percent) {
+      progress.Show(Format("%s - Consolidating UVs %d%%\n", name.c_str(), percent));
+    });
+    record.hasUV = 1;
+    record.cornerUV = std::move(table.cornerIndex);
+    record.uvs.reserve(table.values.size());
+    for (const Point3& uv : table.values) record.uvs.push_back({uv.x, uv.y});
+  }
+
+  progress.Show(Format("Exporting %s - Vertices...\n", name.c_str()));
+  progress.Show(Format("Exporting %s - UVs...\n", name.c_str()));
+  progress.Show(Format("Exporting %s - Normals...\n", name.c_str()));
+  progress.Show(Format("Exporting %s - Colors...\n", name.c_str()));
+  progress.Show(Format("Exporting %s - Faces...\n", name.c_str()));
+  record.faceCount = static_cast<std::uint32_t>(faceCount);
+  record.groups = BuildFaceGroups(node, mesh, materials);
+  return record;
+}
+
+formats::LightRecord BuildLightRecord(const INode& node) {
+  const Object* object = node.EvalWorldState(0);
+  const Matrix3 tm = node.GetObjTMAfterWSM(0);
+  formats::LightRecord record;
+  record.name = node.GetName();
+  int type = object ? object->LightType() : kOmniLight;
+  record.type = (type >= kOmniLight && type <= kTargetDirectionalLight) ? static_cast<std::uint16_t>(type) : 0;
+  record.position = Stored(tm.GetTrans());
+  record.axisX = Stored(Normalize(tm.GetRow(0)));
+  record.axisY = Stored(Normalize(tm.GetRow(1)));
+  record.direction = Stored(-Normalize(tm.GetRow(2)));
+  Color color = object ? object->LightColor(0) : Color{1, 1, 1};
+  record.color = {color.r, color.g, color.b};
+  record.intensity = object ? object->LightIntensity(0) : 1.0f;
+  record.userText = UserTextOf(node);
+  return record;
+}
+
+formats::HelperRecord BuildHelperRecord(const INode& node) {
+  const Matrix3 tm = node.GetObjTMAfterWSM(0);
+  formats::HelperRecord record;
+  record.name = node.GetName();
+  record.position = Stored(tm.GetTrans());
+  record.axisX = Stored(Normalize(tm.GetRow(0)));
+  record.axisY = Stored(Normalize(tm.GetRow(2)));
+  record.axisZ = Stored(Normalize(tm.GetRow(1)));
+  record.userText = UserTextOf(node);
+  return record;
+}
+
+formats::SplineRecord BuildSplineRecord(const INode& node) {
+  const Matrix3 tm = node.GetObjTMAfterWSM(0);
+  formats::SplineRecord record;
+  record.name = node.GetName();
+  record.position = Stored(tm.GetTrans());
+  SplineShape shape;
+  const Object* object = node.EvalWorldState(0);
+  if (object && object->ConvertToSplineShape(shape, 0)) {
+    // The format counts splines and knots in 16 bits.
+    std::size_t splineCount = std::min<std::size_t>(shape.splines.size(), 0xFFFF);
+    for (std::size_t s = 0; s < splineCount; ++s) {
+      const Spline3D& source = shape.splines[s];
+      formats::Spline spline;
+      spline.closed = source.closed ? 1 : 0;
+      std::size_t knotCount = std::min<std::size_t>(source.knots.size(), 0xFFFF);
+      for (std::size_t k = 0; k < knotCount; ++k) spline.knots.push_back(Stored(tm.VectorTransform(source.knots[k])));
+      record.splines.push_back(std::move(spline));
+    }
+  }
+  record.userText = UserTextOf(node);
+  return record;
+}
+
+} // namespace exporters
