@@ -77,7 +77,9 @@ Result CDX8App::Create() {
     desc.title = title_;
     desc.clientWidth = clientWidth_;
     desc.clientHeight = clientHeight_;
-    desc.wantMultisample = multisample_;
+    // Offscreen frames are for tests and captures, which compare exact
+    // pixels; they are drawn without multisampling.
+    desc.wantMultisample = multisample_ && !headless_;
     window_ = platform::Window::Create(desc, &reason);
     if (!window_) {
       platform::Trace("Window creation failed: %s\n", reason.c_str());
