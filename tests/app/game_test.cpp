@@ -128,6 +128,7 @@ protected:
 
 TEST_F(GameTest, FirstFramesCreateScreensLoadAssetsAndEnterTheFrontEnd) {
   TestGame game(options);
+  EXPECT_EQ(game.WindowTitle(), "Chordbane");
   game.StartWithoutWindow();
   EXPECT_EQ(game.StateQueue()->Pending().size(), 1u);  // state 2 from the device objects
   game.RunFrames(1);
