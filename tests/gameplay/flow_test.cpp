@@ -138,7 +138,7 @@ TEST(SongFlow, RefusedChartKeepsTheReason) {
   EXPECT_FALSE(h.screen->StartSong());
   EXPECT_NE(h.screen->LoadError().find("song.sng"), std::string::npos);
   EXPECT_EQ(h.screen->Chart(), nullptr);
-  h.states.Update(0.0f);
+  h.states.Update(0.01f);
   EXPECT_EQ(h.states.State(), STATE_RETURN_TO_FRONTEND);
   EXPECT_EQ(h.states.Param(), 2);
 }

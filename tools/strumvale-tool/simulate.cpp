@@ -1,0 +1,64 @@
+// strumvale-tool simulate CHART.sng --difficulty D (--input SCRIPT | --autoplay)
+//                                  [--fps N] [--log]
+// Plays a song headless through the game's play screen and prints the
+// result as one JSON object.
+
+#include "command.h"
+
+#include "gameplay/simulation.h"
+#include "platform/file_system.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+int RunSimulate(const tool::Args& args) {
+  if (args.empty() || args[0].rfind("--", 0) == 0) {
+    std::fprintf(stderr, "usage: strumvale-tool simulate CHART.sng --difficulty D (--input SCRIPT | --autoplay) [--fps N] [--log]\n");
+    return 2;
+  }
+  gameplay::SimulationOptions options;
+  options.chartPath = args[0];
+  options.difficulty = std::atoi(tool::OptionValue(args, "--difficulty", "3").c_str());
+  options.fps = std::atoi(tool::OptionValue(args, "--fps", "1000").c_str());
+  options.autoplay = tool::HasFlag(args, "--autoplay");
+  options.log = tool::HasFlag(args, "--log");
+  const std::string script = tool::OptionValue(args, "--input");
+  if (options.autoplay == !script.empty()) {
+    std::fprintf(stderr, "strumvale-tool simulate: give exactly one of --input SCRIPT and --autoplay\n");
+    return 2;
+  }
+  if (options.fps <= 0 || options.fps > 100000) {
+    std::fprintf(stderr, "strumvale-tool simulate: --fps must be 1 to 100000\n");
+    return 2;
+  }
+  if (!script.empty()) {
+    std::vector<std::uint8_t> bytes;
+    if (!platform::ReadFile(script, bytes, 64u << 20)) {
+      std::fprintf(stderr, "strumvale-tool simulate: cannot read %s\n", script.c_str());
+      return 2;
+    }
+    std::string error;
+    if (!gameplay::ParseInputScript(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                    options.script, error)) {
+      std::fprintf(stderr, "strumvale-tool simulate: %s: %s\n", script.c_str(), error.c_str());
+      return 2;
+    }
+  }
+  gameplay::SimulationResult result = gameplay::RunSimulation(options);
+  if (!result.ok) {
+    std::fprintf(stderr, "strumvale-tool simulate: %s: %s\n", options.chartPath.c_str(), result.error.c_str());
+    return 1;
+  }
+  std::printf("%s\n", result.json.c_str());
+  return 0;
+}
+
+tool::CommandRegistrar registrar({"simulate",
+                                  "simulate CHART.sng --difficulty D (--input SCRIPT | --autoplay) [--fps N] [--log]"
+                                  "   play a song headless, print the result as JSON",
+                                  RunSimulate});
+
+} // namespace
