@@ -101,27 +101,32 @@ bool HasRoomForTexels(FileKind kind, std::span<const std::uint8_t> bytes, std::u
   return true;
 }
 
-// Walks the marker segments of a JPEG file and checks every Huffman table
-// definition: a table lists at most 256 codes and fits in its segment. The
-// decoder trusts those counts and would write past its tables otherwise.
+// Walks the marker segments of a JPEG file the way the decoder finds them
+// (bytes between segments are skipped until the next 0xFF) and checks every
+// Huffman table definition: a table lists at most 256 codes and lies inside
+// its segment, which lies inside the file. The decoder trusts those counts
+// and would write past its tables otherwise.
 bool JpegHuffmanTablesValid(std::span<const std::uint8_t> bytes) {
   std::size_t pos = 2;  // after the start-of-image marker
   while (pos + 1 < bytes.size()) {
-    if (bytes[pos] != 0xFF) return true;  // not a marker: the decoder reports it
-    const std::uint8_t marker = bytes[pos + 1];
-    pos += 2;
-    if (marker == 0xFF) {  // fill byte
-      --pos;
+    if (bytes[pos] != 0xFF) {
+      ++pos;
       continue;
     }
+    const std::uint8_t marker = bytes[pos + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++pos;
+      continue;
+    }
+    pos += 2;
     if (marker == 0xD9) return true;  // end of image
-    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-    if (pos + 2 > bytes.size()) return true;
+    if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (pos + 2 > bytes.size()) return marker != 0xC4;
     const std::size_t length = (std::size_t(bytes[pos]) << 8) | bytes[pos + 1];
-    if (length < 2 || pos + length > bytes.size()) return true;  // truncated: the decoder fails on it
+    const std::size_t end = pos + length;
     if (marker == 0xC4) {
+      if (length < 2 || end > bytes.size()) return false;
       std::size_t table = pos + 2;
-      const std::size_t end = pos + length;
       while (table < end) {
         if (table + 17 > end) return false;
         std::size_t codes = 0;
@@ -130,7 +135,7 @@ bool JpegHuffmanTablesValid(std::span<const std::uint8_t> bytes) {
         table += 17 + codes;
       }
     }
-    pos += length;
+    pos = std::max(end, pos + 2);
     if (marker == 0xDA) {
       // Entropy-coded data runs to the next marker that is not a stuffed
       // zero or a restart marker.
@@ -158,6 +163,9 @@ bool BmpHasAlpha(std::span<const std::uint8_t> bytes) {
 bool DecodeWithStb(std::span<const std::uint8_t> bytes, Image& out, std::string* error) {
   const FileKind kind = DetectKind(bytes);
   const int length = static_cast<int>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF));
+  // Checked before the decoder reads even the header: it builds the tables
+  // while looking for the image size.
+  if (kind == FileKind::Jpeg && !JpegHuffmanTablesValid(bytes)) return Fail(error, "JPEG: bad Huffman table");
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels))
     return Fail(error, "not a readable image (" + StbReason() + ")");
@@ -167,8 +175,6 @@ bool DecodeWithStb(std::span<const std::uint8_t> bytes, Image& out, std::string*
                            std::to_string(height));
   if (!HasRoomForTexels(kind, bytes, std::uint64_t(width), std::uint64_t(height)))
     return Fail(error, std::string(KindName(kind)) + ": file is truncated");
-  if (kind == FileKind::Jpeg && !JpegHuffmanTablesValid(bytes))
-    return Fail(error, "JPEG: bad Huffman table");
 
   int w = 0, h = 0, n = 0;
   stbi_uc* rgba = stbi_load_from_memory(bytes.data(), length, &w, &h, &n, 4);
