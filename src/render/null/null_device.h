@@ -122,10 +122,11 @@ public:
                               std::uint32_t stride) override;
 
   std::unique_ptr<Texture> CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                                         PixelFormat format, TextureUsage usage) override;
+                                         PixelFormat format,
+                                         TextureUsage usage = TextureUsage::Managed) override;
   std::unique_ptr<Texture> CreateCubeTexture(std::uint32_t size, std::uint32_t levels, PixelFormat format,
-                                             TextureUsage usage) override;
-  bool BeginRenderTarget(Texture& texture, CubeFace face) override;
+                                             TextureUsage usage = TextureUsage::Managed) override;
+  bool BeginRenderTarget(Texture& texture, CubeFace face = CubeFace::PositiveX) override;
   void EndRenderTarget() override;
 
   // The back buffer reads as the colour of its last clear.
