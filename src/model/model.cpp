@@ -47,16 +47,17 @@ public:
   std::uint32_t VertexFor(const Corner& corner) {
     const Vec2 uv = uvs_[corner.uv];
     const Vec3 normal = normals_[corner.normal];
-    std::uint32_t* link = &first_[corner.position];
-    while (*link != kNone) {
-      if (SameAttributes(vertices_[*link], normal, uv)) return *link;
-      link = &next_[*link];
+    std::uint32_t previous = kNone;
+    for (std::uint32_t v = first_[corner.position]; v != kNone; v = next_[v]) {
+      if (SameAttributes(vertices_[v], normal, uv)) return v;
+      previous = v;
     }
     const Vec3 p = positions_[corner.position];
     const auto index = static_cast<std::uint32_t>(vertices_.size());
     vertices_.push_back({p.x, p.y, p.z, normal.x, normal.y, normal.z, uv.x, uv.y});
     next_.push_back(kNone);
-    *link = index;
+    if (previous == kNone) first_[corner.position] = index;
+    else next_[previous] = index;
     return index;
   }
 
