@@ -51,6 +51,11 @@ public:
 
   Result Update() override {
     log.push_back("Update");
+    // A loop that never reaches its end fails the test instead of hanging.
+    if (log.size() > 5000 && !Closing()) {
+      ADD_FAILURE() << "the loop does not end";
+      PostMessage({MessageKind::Close, 0, 0});
+    }
     return failUpdates ? app::kFail : CGame::Update();
   }
   Result Render() override {
@@ -347,6 +352,7 @@ TEST_F(GameTest, QueuedMessagesAreHandledBeforeFrames) {
 }
 
 TEST_F(GameTest, FullRunHeadlessWithWindowAndSecondCopyEndsQuietly) {
+  app::SetGameTimerClock({});  // the real loop on the real clock
   options.headless = true;
   options.maxFrames = 10;
   EXPECT_EQ(app::RunGame(options), 0);
@@ -365,6 +371,7 @@ TEST_F(GameTest, FullRunHeadlessWithWindowAndSecondCopyEndsQuietly) {
 }
 
 TEST_F(GameTest, RunsWithoutTheSingleCopyGuardWhenNoLockCanBeMade) {
+  app::SetGameTimerClock({});
   options.headless = true;
   options.maxFrames = 3;
   options.lockDirectory = dir.Path() + "no/such/place/";
