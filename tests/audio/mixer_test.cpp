@@ -438,5 +438,40 @@ TEST(SdlOutput, MixesOnTheDeviceThreadAndReportsItsPeriod) {
   system->Update();
 }
 
+TEST(SdlOutput, CommandsWhileTheDeviceMixesAreSafe) {
+  // Sounds, channels and effects come and go on this thread while the device
+  // thread mixes; released objects must never be touched by the mixer.
+  test::TempDir dir;
+  std::string wav = dir.Write("tone.wav", EncodeWav(Sine(440, 4410, 2), 2, 44100, WavSampleFormat::Pcm16));
+  std::unique_ptr<System> system;
+  System::Create(system);
+  InitOptions options;
+  options.output = OutputType::Sdl;
+  options.periodFrames = 64;
+  if (system->Init(4, options) == Result::Output) GTEST_SKIP() << "no SDL audio device";
+  std::uint64_t startFrames = 0;
+  system->GetFramesMixed(startFrames);
+  for (int i = 0; i < 300; ++i) {
+    Sound* sound = nullptr;
+    ASSERT_EQ(system->CreateSound(wav, i % 2 ? kCreateStream | kLoopNormal : kLoopNormal, &sound), Result::Ok);
+    Dsp* dsp = nullptr;
+    system->CreateDspByType(DspType::PitchShift, &dsp);
+    Channel channel;
+    system->PlaySound(sound, false, &channel);
+    channel.AddDsp(dsp);
+    dsp->SetParameter(kPitchShiftPitch, 0.9f);
+    channel.SetFrequency(40000.0f + static_cast<float>(i));
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    if (i % 3 == 0) dsp->Release();
+    sound->Release();
+    if (i % 3 != 0) dsp->Release();
+    system->Update();
+  }
+  std::uint64_t frames = 0;
+  system->GetFramesMixed(frames);
+  EXPECT_GT(frames, startFrames);
+  system->Close();
+}
+
 } // namespace
 } // namespace audio_test

@@ -89,7 +89,9 @@ TEST_F(LongStreamTest, MinutesOfWavAndOggPlayWithBoundedMemory) {
   bool playing = true;
   EXPECT_EQ(a.IsPlaying(playing), Result::InvalidHandle);
   EXPECT_EQ(b.IsPlaying(playing), Result::InvalidHandle);
-  EXPECT_LT(peak - std::min(peak, before), std::size_t{24} << 20) << "resident memory grew with the song";
+  const std::size_t growth = peak - std::min(peak, before);
+  RecordProperty("resident_growth_bytes", std::to_string(growth));
+  EXPECT_LT(growth, std::size_t{24} << 20) << "resident memory grew with the song";
 }
 
 } // namespace

@@ -34,6 +34,7 @@ Result System::Init(int maxChannels, const InitOptions& options) {
   if (initialized_) return Result::Initialized;
   if (maxChannels < 1 || maxChannels > kMaxChannels) return Result::InvalidParam;
   if (options.sampleRate < 8000 || options.sampleRate > 192000) return Result::InvalidParam;
+  PrepareResampler();
   {
     std::lock_guard lock(mutex_);
     sampleRate_ = options.sampleRate;

@@ -57,6 +57,8 @@ const float* Kernel(double t) {
 
 } // namespace
 
+void PrepareResampler() { Kernel(0.0); }
+
 Voice::Voice() {
   window_.resize(kWindowFrames * 2);
   scratch_.resize(kMaxBlockFrames * 2);

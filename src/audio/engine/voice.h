@@ -27,6 +27,10 @@ constexpr std::size_t kSincAhead = 8;
 // Volume changes are spread over this many frames so they do not click.
 constexpr std::size_t kVolumeRampFrames = 64;
 
+// Builds the interpolator's table (a few milliseconds) so that the first
+// frequency change on the mixer thread does not pay for it.
+void PrepareResampler();
+
 struct VoiceParams {
   bool paused = false;
   float volume = 1.0f;
