@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -23,16 +24,18 @@ namespace {
 std::atomic<std::uint64_t> allocations{0};
 } // namespace
 
-void* operator new(std::size_t size) {
+// Counting replacements of the global allocation functions (kept out of
+// line so the compiler pairs them correctly).
+__attribute__((noinline)) void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void* operator new[](std::size_t size) { return operator new(size); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -157,7 +160,8 @@ void BM_TexturedDrawCalls(benchmark::State& state) {
   Scene scene;
   std::string error;
   if (!scene.Create(error)) {
-    state.SkipWithError(("no OpenGL device: " + error).c_str());
+    std::fprintf(stderr, "no OpenGL device: %s\n", error.c_str());
+    state.SkipWithError("no OpenGL device");
     return;
   }
   scene.Frame();  // warm-up: programs, buffers, the read-back image
