@@ -45,7 +45,7 @@ void CSprite::SetPosition(float x, float y) {
 
 void CSprite::Draw(render::Device& device) {
   device.SetTransform(render::TransformType::World, render::Translation(centred_.x, centred_.y, 0));
-  device.SetTexture(0, material_ ? material_->BaseDeviceTexture() : nullptr);
+  device.SetTexture(0, texture_ ? texture_ : material_ ? material_->BaseDeviceTexture() : nullptr);
   device.SetVertexFormat(overlay::kQuadVertexFormat);
   device.DrawPrimitiveUP(render::PrimitiveType::TriangleFan, 2, vertices_, sizeof(QuadVertex));
 }

@@ -36,6 +36,9 @@ public:
   int Anchor() const { return anchor_; }
   CMaterial* Material() const { return material_; }
   void SetMaterial(CMaterial* material) { material_ = material; }
+  // Shows a texture of its own instead of the material's base image (a
+  // render target, say); nullptr goes back to the material.
+  void SetTexture(render::Texture* texture) { texture_ = texture; }
   const overlay::QuadVertex* Vertices() const { return vertices_; }
   const overlay::TexRect& GetTexRect() const { return texRect_; }
 
@@ -44,6 +47,7 @@ protected:
   void SetTexRect(const overlay::TexRect& rect);
 
   CMaterial* material_;
+  render::Texture* texture_ = nullptr;
   float width_, height_;
   overlay::TexRect texRect_;
   int anchor_;

@@ -59,6 +59,12 @@ void BeginOverlayPass(Device& device) {
   AlphaBlending(device);
   SetState(device, RenderState::ZEnable, 0);
   SetState(device, RenderState::ZWriteEnable, 0);
+  // Images show their own colour and alpha (the vertices are white), whatever
+  // an off-screen pass left on stage 0.
+  ModulateStage0(device, TextureStageState::ColorOp, TextureStageState::ColorArg1, TextureStageState::ColorArg2,
+                 texarg::kTexture);
+  ModulateStage0(device, TextureStageState::AlphaOp, TextureStageState::AlphaArg1, TextureStageState::AlphaArg2,
+                 texarg::kTexture);
 }
 
 void EndOverlayPass(Device& device) {

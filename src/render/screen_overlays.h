@@ -103,7 +103,8 @@ namespace render {
 
 // The 2D overlay pass: orthographic projection of the 1024 x 768 virtual
 // screen (near 1, far 10), identity world and view, lighting off, alpha
-// blending (source alpha, inverse source alpha), depth test and writes off.
+// blending (source alpha, inverse source alpha), depth test and writes off,
+// stage 0 colour and alpha = texture x vertex.
 void BeginOverlayPass(Device& device);
 // Back to the 3D defaults: depth test and writes on, lighting on, blending
 // off with factors one and zero.

@@ -30,13 +30,27 @@ struct Inspector {
 // whose accepts() depends on a flag (for example --config).
 const Args& InspectOptions();
 
+// A mode of a command chosen by a flag, living in a file of its own: when
+// the command line names `command` and holds `flag` ("render-test --2d
+// OUT.png"), `run` gets the arguments instead of the command.
+struct CommandMode {
+  std::string command;
+  std::string flag;
+  std::string usage;
+  int (*run)(const Args& args);
+};
+
 void RegisterCommand(Command command);
+void RegisterCommandMode(CommandMode mode);
 void RegisterInspector(Inspector inspector);
 const std::vector<Command>& Commands();
 const std::vector<Inspector>& Inspectors();
 
 struct CommandRegistrar {
   explicit CommandRegistrar(Command command) { RegisterCommand(std::move(command)); }
+};
+struct CommandModeRegistrar {
+  explicit CommandModeRegistrar(CommandMode mode) { RegisterCommandMode(std::move(mode)); }
 };
 struct InspectorRegistrar {
   explicit InspectorRegistrar(Inspector inspector) { RegisterInspector(std::move(inspector)); }

@@ -23,6 +23,11 @@ std::vector<Inspector>& InspectorList() {
   return list;
 }
 
+std::vector<CommandMode>& ModeList() {
+  static std::vector<CommandMode> list;
+  return list;
+}
+
 Args& InspectOptionList() {
   static Args options;
   return options;
@@ -61,6 +66,7 @@ void PrintUsage() {
   std::vector<Command> sorted = Commands();
   std::sort(sorted.begin(), sorted.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
   for (const Command& command : sorted) std::fprintf(stderr, "  %s\n", command.usage.c_str());
+  for (const CommandMode& mode : ModeList()) std::fprintf(stderr, "  %s\n", mode.usage.c_str());
   if (!Inspectors().empty()) {
     std::fprintf(stderr, "inspect reads:\n");
     for (const Inspector& inspector : Inspectors()) std::fprintf(stderr, "  %s\n", inspector.description.c_str());
@@ -70,6 +76,7 @@ void PrintUsage() {
 } // namespace
 
 void RegisterCommand(Command command) { CommandList().push_back(std::move(command)); }
+void RegisterCommandMode(CommandMode mode) { ModeList().push_back(std::move(mode)); }
 void RegisterInspector(Inspector inspector) { InspectorList().push_back(std::move(inspector)); }
 const std::vector<Command>& Commands() { return CommandList(); }
 const std::vector<Inspector>& Inspectors() { return InspectorList(); }
@@ -103,6 +110,9 @@ int main(int argc, char** argv) {
     return argc < 2 ? 2 : 0;
   }
   tool::Args args(argv + 2, argv + argc);
+  for (const tool::CommandMode& mode : tool::ModeList()) {
+    if (mode.command == argv[1] && tool::HasFlag(args, mode.flag)) return mode.run(args);
+  }
   for (const tool::Command& command : tool::Commands()) {
     if (command.name == argv[1]) return command.run(args);
   }
