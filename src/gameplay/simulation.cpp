@@ -211,6 +211,11 @@ SimulationResult RunSimulation(const SimulationOptions& options) {
         SetAction(device, options.script[nextEvent].action, options.script[nextEvent].value);
         ++nextEvent;
       }
+    } else if (state == STATE_PAUSED && nextEvent < options.script.size()) {
+      // The song clock stands still in the pause: the script's next events
+      // are taken one per frame, so a script can work the pause menu.
+      SetAction(device, options.script[nextEvent].action, options.script[nextEvent].value);
+      ++nextEvent;
     }
     if (audio) audio->Update(dt);
     screen.Update(dt);

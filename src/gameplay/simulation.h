@@ -9,6 +9,8 @@
 // starpower, select or start; VALUE is 1 (down) or 0 (up), or the whammy
 // axis value (-1..1). An event takes effect in the first playing frame whose
 // chart time at judging is at least TIME, before the joystick is polled.
+// While the song is paused its clock stands still; the script's next event
+// is then taken one per frame, so a script can work the pause menu.
 
 #include <string>
 #include <string_view>

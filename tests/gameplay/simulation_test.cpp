@@ -139,3 +139,38 @@ TEST(Simulation, RefusedChartIsAnError) {
 }
 
 } // namespace
+
+namespace {
+
+using nlohmann::json;
+
+TEST(Simulation, ScriptCanPauseAndResume) {
+  test::TempDir dir;
+  test::ChartBuilder chart;
+  chart.Note(1920, 0);
+  const std::string script =
+      "0.5 start 1\n"
+      "0.6 start 0\n"  // taken in the pause, one per frame
+      "0.7 start 1\n"  // resumes
+      "0.8 start 0\n"
+      "1.9 green 1\n"
+      "2.0 strumdown 1\n";
+  gameplay::SimulationOptions options;
+  options.chartPath = dir.Write("song.sng", chart.Text());
+  options.fps = 100;
+  options.log = true;
+  std::string error;
+  ASSERT_TRUE(gameplay::ParseInputScript(script, options.script, error)) << error;
+  gameplay::SimulationResult result = gameplay::RunSimulation(options);
+  ASSERT_TRUE(result.ok) << result.error;
+  json out = json::parse(result.json);
+  std::vector<std::string> events;
+  for (const auto& entry : out["log"]) {
+    if (entry["event"] == "pause" || entry["event"] == "resume") events.push_back(entry["event"]);
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"pause", "resume"}));
+  EXPECT_EQ(out["notesHit"], 1);
+  EXPECT_EQ(out["ended"], true);
+}
+
+} // namespace
