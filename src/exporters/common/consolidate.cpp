@@ -13,22 +13,21 @@ bool Same(const Point3& a, const Point3& b) { return a.x == b.x && a.y == b.y &&
 
 bool HasNaN(const Point3& p) { return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z); }
 
-// "Greater" on one component as a strict weak order: NaN sorts after every
-// number and ties with other NaNs, so a hostile value cannot break the sort.
-int CompareDescending(float a, float b) {
-  bool aNaN = std::isnan(a);
-  bool bNaN = std::isnan(b);
-  if (aNaN || bNaN) return aNaN == bNaN ? 0 : (aNaN ? 1 : -1);
-  if (a > b) return -1;
-  if (a < b) return 1;
-  return 0;
+// A sort key per component: ascending keys give the "greater first" order
+// of the values (x, then y, then z, larger first) with -0 equal to +0, and
+// every NaN after every number, tied with other NaNs, so that a hostile
+// value cannot break the sort.
+std::uint32_t DescendingKey(float f) {
+  if (std::isnan(f)) return 0xFFFFFFFFu;
+  std::uint32_t bits = f == 0.0f ? 0u : std::bit_cast<std::uint32_t>(f);
+  std::uint32_t ascending = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+  return ~ascending;
 }
 
-bool Greater(const MD3Vertex& a, const MD3Vertex& b) {
-  if (int c = CompareDescending(a.v.x, b.v.x)) return c < 0;
-  if (int c = CompareDescending(a.v.y, b.v.y)) return c < 0;
-  return CompareDescending(a.v.z, b.v.z) < 0;
-}
+struct SortEntry {
+  std::uint32_t x, y, z;
+  std::uint32_t record;
+};
 
 class PercentTracker {
 public:
@@ -86,15 +85,25 @@ struct ValueKeyHash {
 
 } // namespace
 
-ConsolidatedTable ConsolidateSorted(std::vector<MD3Vertex>& records, std::size_t cornerCount,
+ConsolidatedTable ConsolidateSorted(const std::vector<MD3Vertex>& records, std::size_t cornerCount,
                                     const PercentCallback& progress) {
   ConsolidatedTable table = EmptyTable(records, cornerCount);
-  std::sort(records.begin(), records.end(), Greater);
-  PercentTracker percent(progress, records.size());
+  std::vector<SortEntry> order(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
+    const Point3& v = records[i].v;
+    order[i] = {DescendingKey(v.x), DescendingKey(v.y), DescendingKey(v.z), static_cast<std::uint32_t>(i)};
+  }
+  std::sort(order.begin(), order.end(), [](const SortEntry& a, const SortEntry& b) {
+    if (a.x != b.x) return a.x < b.x;
+    if (a.y != b.y) return a.y < b.y;
+    return a.z < b.z;
+  });
+  PercentTracker percent(progress, order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
     percent.At(i);
-    if (table.values.empty() || !Same(records[i].v, table.values.back())) table.values.push_back(records[i].v);
-    Assign(table, records[i], static_cast<std::uint32_t>(table.values.size() - 1));
+    const MD3Vertex& record = records[order[i].record];
+    if (table.values.empty() || !Same(record.v, table.values.back())) table.values.push_back(record.v);
+    Assign(table, record, static_cast<std::uint32_t>(table.values.size() - 1));
   }
   return table;
 }

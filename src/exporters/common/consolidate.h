@@ -30,11 +30,11 @@ struct ConsolidatedTable {
   std::vector<std::uint32_t> cornerIndex2;  // by second-set corner number (when used)
 };
 
-// Sorts the records "greater" first (x, then y, then z, larger first) and
-// starts a new table entry at the first record and at every record that
-// differs from the previous one. Records are reordered in place.
-// `cornerCount` sizes the corner tables.
-ConsolidatedTable ConsolidateSorted(std::vector<MD3Vertex>& records, std::size_t cornerCount,
+// Walks the records sorted "greater" first (x, then y, then z, larger
+// first) and starts a new table entry at the first record and at every
+// record that differs from the previous one. `cornerCount` sizes the corner
+// tables.
+ConsolidatedTable ConsolidateSorted(const std::vector<MD3Vertex>& records, std::size_t cornerCount,
                                     const PercentCallback& progress = {});
 
 // Keeps corner order: each value is looked up among the entries made so far

@@ -258,6 +258,12 @@ public:
   // Converted copies; false when the object cannot convert.
   virtual bool ConvertToTriMesh(TriMesh& out, TimeValue t = 0) const = 0;
   virtual bool ConvertToSplineShape(SplineShape& out, TimeValue t = 0) const = 0;
+  // The face count of the converted triangle mesh (0 when the object does
+  // not convert). Hosts that hold a mesh answer without converting.
+  virtual std::size_t MeshFaceCount(TimeValue t = 0) const {
+    TriMesh mesh;
+    return ConvertToTriMesh(mesh, t) ? mesh.faces.size() : 0;
+  }
 
   // Lights only.
   virtual int LightType() const { return kOmniLight; }

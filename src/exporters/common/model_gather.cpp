@@ -285,10 +285,7 @@ NodeKind ClassifyNode(const INode& node) {
     return (id == kPointHelperClassId || id == kDummyClassId) ? NodeKind::Helper : NodeKind::None;
   }
   if (object->CanConvertToType(kSplineShapeClassId)) return NodeKind::Spline;
-  TriMesh mesh;
-  if (object->CanConvertToType(kTriObjectClassId) && object->ConvertToTriMesh(mesh, 0) && !mesh.faces.empty()) {
-    return NodeKind::Mesh;
-  }
+  if (object->CanConvertToType(kTriObjectClassId) && object->MeshFaceCount(0) > 0) return NodeKind::Mesh;
   return NodeKind::None;
 }
 
@@ -344,9 +341,15 @@ formats::MeshRecord BuildModelMesh(const INode& node, TriMesh& mesh, const Mater
   if (options.exportNormals) normals.reserve(cornerCount);
   if (hasColors) record.colors.reserve(cornerCount);
 
+  int shownPercent = -1;
   for (std::size_t f = 0; f < faceCount; ++f) {
+    // The message goes out before every face; it only changes with the
+    // percentage, so it is only formatted then.
     int percent = static_cast<int>(static_cast<double>(f) / static_cast<double>(faceCount) * 100.0);
-    progress.Show(Format("Exporting %s - Gathering %d%%\n", name.c_str(), percent));
+    if (percent != shownPercent) {
+      shownPercent = percent;
+      progress.Show(Format("Exporting %s - Gathering %d%%\n", name.c_str(), percent));
+    }
     const TriFace& face = mesh.faces[f];
     for (int c = 0; c < 3; ++c) {
       const std::int32_t corner = static_cast<std::int32_t>(3 * f) + c;

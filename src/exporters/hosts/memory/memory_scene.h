@@ -94,6 +94,7 @@ public:
   bool CanConvertToType(Class_ID type) const override;
   bool ConvertToTriMesh(TriMesh& out, TimeValue t) const override;
   bool ConvertToSplineShape(SplineShape& out, TimeValue t) const override;
+  std::size_t MeshFaceCount(TimeValue) const override { return kind_ == Kind::Mesh ? mesh_.faces.size() : 0; }
   int LightType() const override { return lightType_; }
   Color LightColor(TimeValue) const override { return lightColor_; }
   float LightIntensity(TimeValue) const override { return lightIntensity_; }
