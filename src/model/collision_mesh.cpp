@@ -13,7 +13,14 @@ struct PointKey {
 
 struct PointKeyHash {
   std::size_t operator()(const PointKey& k) const {
-    return (std::size_t{k.x} * 73856093u) ^ (std::size_t{k.y} * 19349663u) ^ (std::size_t{k.z} * 83492791u);
+    // Grid-like coordinates share many bits; mix them fully.
+    std::uint64_t h = (std::uint64_t{k.x} << 32 | k.y) ^ (std::uint64_t{k.z} * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBull;
+    h ^= h >> 31;
+    return static_cast<std::size_t>(h);
   }
 };
 
@@ -26,35 +33,42 @@ std::uint32_t Bits(float v) {
 
 } // namespace
 
-void CollisionMesh::AddTriangle(render::Vec3 a, render::Vec3 b, render::Vec3 c) {
-  corners_.insert(corners_.end(), {a, b, c});
-}
-
 void CollisionMesh::Clear() { *this = CollisionMesh(); }
 
-void CollisionMesh::Build() {
+void CollisionMesh::Build(const std::vector<render::Vec3>& positions) {
   points_.clear();
   triangles_.clear();
   normals_.clear();
   boxes_.clear();
   bounds_ = {};
+  // Each position is welded once; its triangles reuse the result.
+  constexpr std::uint32_t kUnseen = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> pointOf(positions.size(), kUnseen);
   std::unordered_map<PointKey, std::uint32_t, PointKeyHash> welded;
-  welded.reserve(corners_.size());
-  const std::size_t triangleCount = corners_.size() / 3;
-  triangles_.reserve(triangleCount);
-  for (std::size_t t = 0; t < triangleCount; ++t) {
+  welded.reserve(positions.size());
+  triangles_.reserve(corners_.size());
+  normals_.reserve(corners_.size());
+  boxes_.reserve(corners_.size());
+  for (const auto& corners : corners_) {
+    if (corners[0] >= positions.size() || corners[1] >= positions.size() || corners[2] >= positions.size()) continue;
     std::array<std::uint32_t, 3> triangle{};
     BoundingBox box;
     for (std::size_t k = 0; k < 3; ++k) {
-      const render::Vec3 p = corners_[t * 3 + k];
-      const PointKey key{Bits(p.x), Bits(p.y), Bits(p.z)};
-      auto [it, added] = welded.try_emplace(key, static_cast<std::uint32_t>(points_.size()));
-      if (added) points_.push_back(p);
-      triangle[k] = it->second;
+      const std::uint32_t index = corners[k];
+      const render::Vec3 p = positions[index];
+      if (pointOf[index] == kUnseen) {
+        const PointKey key{Bits(p.x), Bits(p.y), Bits(p.z)};
+        auto [it, added] = welded.try_emplace(key, static_cast<std::uint32_t>(points_.size()));
+        if (added) {
+          points_.push_back(p);
+          bounds_.Add(p);
+        }
+        pointOf[index] = it->second;
+      }
+      triangle[k] = pointOf[index];
       box.Add(p);
-      bounds_.Add(p);
     }
-    const render::Vec3 a = corners_[t * 3], b = corners_[t * 3 + 1], c = corners_[t * 3 + 2];
+    const render::Vec3 a = positions[corners[0]], b = positions[corners[1]], c = positions[corners[2]];
     triangles_.push_back(triangle);
     normals_.push_back(render::Normalize(render::Cross(b - a, c - a)));
     boxes_.push_back(box);

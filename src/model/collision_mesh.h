@@ -14,10 +14,11 @@ namespace model {
 
 class CollisionMesh {
 public:
-  // Adds one triangle by its corner positions.
-  void AddTriangle(render::Vec3 a, render::Vec3 b, render::Vec3 c);
-  // Welds identical points and computes normals and boxes.
-  void Build();
+  // Adds one triangle by the indices of its corners in a position list.
+  void AddTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) { corners_.push_back({a, b, c}); }
+  // Welds identical points of `positions` used by the triangles and computes
+  // normals and boxes. Triangles with an index outside the list are dropped.
+  void Build(const std::vector<render::Vec3>& positions);
   void Clear();
 
   const std::vector<render::Vec3>& Points() const { return points_; }
@@ -27,7 +28,7 @@ public:
   const BoundingBox& Bounds() const { return bounds_; }
 
 private:
-  std::vector<render::Vec3> corners_;  // three per triangle until Build
+  std::vector<std::array<std::uint32_t, 3>> corners_;  // position indices until Build
   std::vector<render::Vec3> points_;
   std::vector<std::array<std::uint32_t, 3>> triangles_;
   std::vector<render::Vec3> normals_;

@@ -202,9 +202,8 @@ bool CModel::Build(render::Device& device, const formats::TmdFile& file, const s
         if (!valid) continue;
         triangles.push_back(triangle);
         if (collideable) {
-          collision_.AddTriangle(positions[corners[triangle.corner[0]].position],
-                                 positions[corners[triangle.corner[1]].position],
-                                 positions[corners[triangle.corner[2]].position]);
+          collision_.AddTriangle(corners[triangle.corner[0]].position, corners[triangle.corner[1]].position,
+                                 corners[triangle.corner[2]].position);
         }
       }
     }
@@ -237,7 +236,7 @@ bool CModel::Build(render::Device& device, const formats::TmdFile& file, const s
   if (!indexed.empty() && !geometry_.Upload(device, vertices, layout.indices)) {
     platform::Trace("Model: the device refused the model's buffers\n");
   }
-  collision_.Build();
+  collision_.Build(positions);
   model::ReleaseLoaderReferences(resources_, materials_);
 
   vertices_ = std::move(vertices);
