@@ -412,6 +412,10 @@ int RunRenderTest(const Args& args) {
     }
   }
   device.reset();
+  // The context is left for the process exit to clean up: tearing down
+  // Mesa's driver unloads it with allocations the leak checker then reports
+  // without a usable stack.
+  context.release();
   return result;
 }
 
