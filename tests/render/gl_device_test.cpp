@@ -510,3 +510,36 @@ TEST_F(GlGeometryTest, ProgramsAreCachedByState) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GlDeviceTest, MultisampledBackBufferResolvesEdges) {
+  device.reset();
+  GlDeviceOptions options;
+  options.width = options.height = kSize;
+  options.samples = 4;
+  std::string error;
+  device = CreateGlDevice(options, &error);
+  ASSERT_NE(device, nullptr) << error;
+  device->SetRenderState(RenderState::Lighting, 0);
+  test::SetStage(*device, 0, TextureOp::SelectArg1, texarg::kDiffuse, texarg::kCurrent, TextureOp::SelectArg1,
+                 texarg::kDiffuse, texarg::kCurrent);
+  // A diagonal edge through pixel centres leaves partly covered pixels.
+  test::ScreenVertex triangle[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
+                                    {64, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
+                                    {0, 64, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0}};
+  device->SetVertexFormat(test::kScreenFormat);
+  auto edgeValue = [&] {
+    device->Clear(clear::kTarget, 0xFF000000u, 1, 0);
+    device->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, triangle, sizeof(test::ScreenVertex));
+    return Pixel(32, 32) & 0xFF;
+  };
+  std::uint32_t smoothed = edgeValue();
+  EXPECT_GT(smoothed, 0u);
+  EXPECT_LT(smoothed, 255u);
+  device->SetRenderState(RenderState::MultisampleAntialias, 0);
+  std::uint32_t hard = edgeValue();
+  EXPECT_TRUE(hard == 0u || hard == 255u) << hard;
+}
+
+} // namespace
