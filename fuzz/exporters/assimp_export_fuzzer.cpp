@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes through the Assimp host into the model exporter.
-// The first byte picks the format the importer is told to expect; the rest
-// is the file. Nothing is written to disk.
+// The first byte picks the format the importer is told to expect (the
+// formats content authors bring: glTF, OBJ, FBX, 3DS, Collada); the rest is
+// the file. Nothing is written to disk. Leaks and slow parses inside the
+// system's libassimp are its own (run with -detect_leaks=0).
 
 #include "exporters/MDLExporter/export_tmd.h"
 #include "exporters/hosts/assimp/assimp_scene.h"
@@ -12,7 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace exporters;
-  static const std::array<const char*, 8> kHints{"gltf", "obj", "fbx", "3ds", "dae", "glb", "ply", "stl"};
+  static const std::array<const char*, 6> kHints{"gltf", "obj", "fbx", "3ds", "dae", "glb"};
   if (size < 2) return 0;
   const char* hint = kHints[data[0] % kHints.size()];
   assimp_host::LoadResult loaded =

@@ -2,6 +2,7 @@
 
 #include "exporters/common/text.h"
 
+#include <assimp/BaseImporter.h>
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
@@ -32,7 +33,29 @@ constexpr float kSmoothingAngleDegrees = 80.0f;
 // Embedded images larger than this are not written out.
 constexpr std::uint64_t kMaxEmbeddedTexels = std::uint64_t{1} << 26;
 
+// Only the importers of the formats the content tools take are kept: every
+// other loader is one more parser a hostile file could reach (Assimp tries
+// every loader on a file whose extension it does not know).
+void KeepSupportedLoaders(Assimp::Importer& importer) {
+  static const std::set<std::string> kSupported{"gltf", "glb", "fbx", "obj", "3ds", "dae", "zae"};
+  std::vector<Assimp::BaseImporter*> unwanted;
+  for (std::size_t i = 0; i < importer.GetImporterCount(); ++i) {
+    Assimp::BaseImporter* loader = importer.GetImporter(i);
+    if (!loader) continue;
+    std::set<std::string> extensions;
+    loader->GetExtensionList(extensions);
+    bool keep = std::any_of(extensions.begin(), extensions.end(),
+                            [](const std::string& e) { return kSupported.count(e) > 0; });
+    if (!keep) unwanted.push_back(loader);
+  }
+  for (Assimp::BaseImporter* loader : unwanted) {
+    // The importer frees only the loaders it still holds.
+    if (importer.UnregisterLoader(loader) == aiReturn_SUCCESS) delete loader;
+  }
+}
+
 void Configure(Assimp::Importer& importer) {
+  KeepSupportedLoaders(importer);
   importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
   importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, kSmoothingAngleDegrees);
   importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);

@@ -1,6 +1,6 @@
 #pragma once
-// The Assimp host: reads a 3D file (glTF, FBX, OBJ, 3DS, Collada and the
-// other formats Assimp knows) into an in-memory host scene.
+// The Assimp host: reads a 3D file (glTF / GLB, FBX, OBJ, 3DS or Collada;
+// Assimp's other loaders are switched off) into an in-memory host scene.
 //
 // - Coordinates are converted into the host's right-handed Z-up frame (from
 //   Y-up unless the file says Z is up).
