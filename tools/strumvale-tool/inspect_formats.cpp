@@ -2,9 +2,12 @@
 // .tsn, .tsm, .tsa, .tam): the parsed file as JSON. Per-vertex and
 // per-sample arrays are summarised as counts unless --full is given.
 //
-// Each document ends with "loaded": null. That key is reserved for the view
-// of the file as the game builds it (the in-memory model, stage or skinned
-// mesh), which the model loaders add; the records above it are the file.
+// Each document ends with "loaded": the view of the file as the game builds
+// it. For .tmd and .tam files that is the in-memory model (materials with
+// their render modes and images, subsets, render buckets, vertex count after
+// vertex building, bounding box), loaded with the recording device; for the
+// other formats it is null until their loaders exist. The records above it
+// are the file.
 
 #include "command.h"
 
@@ -13,11 +16,19 @@
 #include "formats/tsa.h"
 #include "formats/tsm.h"
 #include "formats/tsn.h"
+#include "model/model.h"
+#include "model/model_resources.h"
+#include "model/morph_model.h"
 #include "platform/file_system.h"
+#include "render/material.h"
+#include "render/null/null_device.h"
+#include "render/ref_manager.h"
+#include "settings/settings.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace tool {
 namespace {
@@ -314,6 +325,89 @@ bool AssetJson(const std::string& ext, const std::vector<std::uint8_t>& bytes, b
   return true;
 }
 
+Json BoxJson(const model::BoundingBox& box) {
+  if (box.empty) return nullptr;
+  return {{"min", Json::array({box.min.x, box.min.y, box.min.z})},
+          {"max", Json::array({box.max.x, box.max.y, box.max.z})}};
+}
+
+// The material table, subsets and buckets shared by models and morph data.
+Json LoadedGeometryJson(const std::vector<model::LoadedMaterial>& materials,
+                        const std::vector<model::ModelSubset>& subsets, const model::RenderBuckets& buckets,
+                        const std::string& folder) {
+  Json materialList = Json::array();
+  for (const model::LoadedMaterial& m : materials) {
+    Json images = Json::array();
+    for (const std::string& image : m.images) {
+      // Names relative to the texture folder read better than full paths.
+      const bool inFolder = !folder.empty() && image.compare(0, folder.size(), folder) == 0;
+      images.push_back(image.empty() ? Json(nullptr) : Json(inFolder ? image.substr(folder.size()) : image));
+    }
+    materialList.push_back({{"name", m.name}, {"renderMode", model::RenderModeName(m.mode)},
+                            {"twoSided", m.twoSided}, {"visible", m.visible}, {"collideable", m.collideable},
+                            {"images", images}});
+  }
+  Json subsetList = Json::array();
+  for (const model::ModelSubset& s : subsets) {
+    Json entry = {{"material", s.materialIndex}, {"renderMode", model::RenderModeName(s.mode)},
+                  {"triangles", s.triangleCount}, {"visible", s.visible}, {"twoSided", s.twoSided},
+                  {"firstIndex", s.firstIndex}, {"vertexRange", Json::array({s.minVertex, s.maxVertex})}};
+    if (s.material) {
+      entry["materialLoaded"] = s.material->IsLoaded();
+      entry["hasAlpha"] = s.material->HasAlpha();
+    }
+    subsetList.push_back(entry);
+  }
+  Json bucketMap = Json::object();
+  for (std::size_t b = 0; b < buckets.size(); ++b) {
+    if (!buckets[b].empty()) bucketMap[model::RenderModeName(static_cast<model::RenderMode>(b))] = buckets[b];
+  }
+  return {{"materials", materialList}, {"subsets", subsetList}, {"buckets", bucketMap}};
+}
+
+// The file as the game loads it, through a resource manager whose game
+// folder is the file's folder (so its images load as they would in game).
+Json LoadedJson(const std::string& path, const std::string& ext) {
+  if (ext != ".tmd" && ext != ".tam") return nullptr;
+  const std::filesystem::path absolute = std::filesystem::absolute(path);
+  const std::string folder = absolute.parent_path().string() + "/";
+  render::NullDevice device;
+  CSettings settings(nullptr, folder, folder);
+  CRefManager resources(&settings, folder);
+  const std::string textureFolder = resources.NormalizeKey(absolute.string());
+  const std::string imageFolder = textureFolder.substr(0, textureFolder.find_last_of('/') + 1);
+  if (ext == ".tmd") {
+    CModel* model = GetModel(resources, device, absolute.string());
+    if (!model->IsLoaded()) return {{"loaded", false}};
+    Json out = {{"loaded", true}};
+    out.update(LoadedGeometryJson(model->Materials(), model->Subsets(), model->Buckets(), imageFolder));
+    out["vertexCount"] = model->Vertices().size();
+    out["triangleCount"] = model->TriangleCount();
+    out["faceGroups"] = model->FaceGroupCount();
+    out["boundingBox"] = BoxJson(model->Bounds());
+    out["collision"] = {{"points", model->Collision().Points().size()},
+                        {"triangles", model->Collision().Triangles().size()},
+                        {"boundingBox", BoxJson(model->Collision().Bounds())}};
+    out["lights"] = model->Lights().size();
+    out["helpers"] = model->Helpers().size();
+    out["splines"] = model->Splines().size();
+    out["hasReflectiveSubsets"] = model->HasReflectiveSubsets();
+    return out;
+  }
+  CMorphModel* morph = GetMorphModel(resources, device, absolute.string());
+  if (!morph->IsLoaded()) return {{"loaded", false}};
+  Json out = {{"loaded", true}, {"name", morph->Name()}};
+  out.update(LoadedGeometryJson(morph->Materials(), morph->Subsets(), morph->Buckets(), imageFolder));
+  out["frameCount"] = morph->FrameCount();
+  out["frameFactor"] = morph->FrameFactor();
+  out["vertexCount"] = morph->VertexTotal();
+  out["boundingBox"] = BoxJson(morph->Bounds());
+  Json tags = Json::array();
+  for (const model::MorphTag& tag : morph->Tags()) tags.push_back(tag.name);
+  out["tags"] = tags;
+  return out;
+}
+
 int InspectAsset(const std::string& path, const Args& options) {
   std::vector<std::uint8_t> bytes;
   if (!platform::ReadFile(path, bytes)) {
@@ -329,7 +423,7 @@ int InspectAsset(const std::string& path, const Args& options) {
   }
   Json doc = {{"file", path}, {"format", ext.substr(1)}, {"size", bytes.size()}};
   doc.update(body);
-  doc["loaded"] = nullptr;
+  doc["loaded"] = LoadedJson(path, ext);
   std::printf("%s\n", doc.dump(2).c_str());
   return 0;
 }
