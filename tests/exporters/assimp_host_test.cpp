@@ -36,6 +36,7 @@ formats::TmdFile LoadAndExport(const std::string& input, const std::string& text
   context.options = &exportOptions;
   EXPECT_EQ(ExportTmdBody(context), kExportSucceeded);
   formats::TmdFile file = test::ReadExportedTmd(context.fileName);
+  test::LoadThroughCModel(context.fileName, file);
   if (keep) *keep = std::move(loaded);
   return file;
 }

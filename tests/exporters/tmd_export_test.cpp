@@ -142,6 +142,7 @@ TEST(TmdExport, MaterialIdsReduceOnACopyAndPickTheirSlot) {
   EXPECT_EQ(out.groups[1].faces, (std::vector<std::array<std::uint32_t, 3>>{{2, 1, 0}}));
   // The scene keeps its ids.
   EXPECT_EQ(static_cast<MemoryObject&>(*node.object).mesh().faces[0].getMatID(), 5);
+  test::LoadThroughCModel(run->path, run->file);
 }
 
 TEST(TmdExport, GroupMaterialForEveryKindOfNodeMaterial) {
@@ -218,6 +219,7 @@ TEST(TmdExport, TexturesAndMaterialRecords) {
   // Both slots of the second material refer to the first "wood.png".
   EXPECT_EQ(file.materials[1].textureSlots, (std::array<std::int32_t, 7>{0, -1, 0, -1, -1, -1, -1}));
   EXPECT_EQ(file.meshes[2].groups[0].material, 0);
+  test::LoadThroughCModel(run->path, run->file);
 }
 
 TEST(TmdExport, ShellMaterialsCollectTheirSubMaterials) {
@@ -482,6 +484,7 @@ TEST(TmdExport, LightsHelpersAndSplines) {
   // Knots take the rotation and scale but not the translation.
   EXPECT_EQ(spline.splines[0].knots, (std::vector<formats::Vec3f>{{2, 0, 0}, {0, 0, 2}}));
   EXPECT_EQ(spline.splines[1].knots, (std::vector<formats::Vec3f>{{0, 2, 0}}));
+  test::LoadThroughCModel(run->path, run->file);
 }
 
 TEST(TmdExport, HiddenUnselectedAndEmptyNodes) {
@@ -536,6 +539,7 @@ TEST(TmdExport, ProgressMessagesAndScale) {
   options.scale = 2.5f;
   auto run = RunExport(scene, options);
   EXPECT_FLOAT_EQ(run->file.scale, 2.5f);
+  test::LoadThroughCModel(run->path, run->file);
   const auto& p = run->ui.progress;
   EXPECT_EQ(run->ui.progressCaption, "Exporting...");
   EXPECT_EQ(p.front(), "Starting Export");
