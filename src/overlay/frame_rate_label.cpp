@@ -16,6 +16,7 @@ std::string FormatFrameRate(float framesPerSecond) {
   return text;
 }
 
+FrameRateLabel::FrameRateLabel() = default;
 FrameRateLabel::~FrameRateLabel() { Release(); }
 
 void FrameRateLabel::Create(render::Device& device, CRefManager& resources) {

@@ -26,7 +26,7 @@ public:
   static constexpr const char* kFontWidths = "FONT/font.ini";
   static constexpr float kScale = 0.25f;
 
-  FrameRateLabel() = default;
+  FrameRateLabel();
   ~FrameRateLabel();
   FrameRateLabel(const FrameRateLabel&) = delete;
   FrameRateLabel& operator=(const FrameRateLabel&) = delete;
