@@ -414,8 +414,9 @@ int RunRenderTest(const Args& args) {
   device.reset();
   // The context is left for the process exit to clean up: tearing down
   // Mesa's driver unloads it with allocations the leak checker then reports
-  // without a usable stack.
-  context.release();
+  // without a usable stack. Kept reachable from a static so it is not
+  // reported as a leak either.
+  [[maybe_unused]] static platform::GlContext* keptContext = context.release();
   return result;
 }
 
