@@ -366,6 +366,10 @@ bool DrawCard(Device& device, Texture& target) {
   return true;
 }
 
+// Holds the context once the card is written; volatile keeps the store from
+// being optimised away.
+platform::GlContext* volatile keptRenderTestContext = nullptr;
+
 int RunRenderTest(const Args& args) {
   if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
     std::fprintf(stderr, "usage: strumvale-tool render-test OUT.png\n");
@@ -414,9 +418,9 @@ int RunRenderTest(const Args& args) {
   device.reset();
   // The context is left for the process exit to clean up: tearing down
   // Mesa's driver unloads it with allocations the leak checker then reports
-  // without a usable stack. Kept reachable from a static so it is not
+  // without a usable stack. Kept reachable from a global so it is not
   // reported as a leak either.
-  [[maybe_unused]] static platform::GlContext* keptContext = context.release();
+  keptRenderTestContext = context.release();
   return result;
 }
 
