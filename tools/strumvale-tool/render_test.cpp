@@ -14,6 +14,7 @@
 //      by the user clip plane.
 
 #include "command.h"
+#include "offscreen_device.h"
 
 #include <cmath>
 #include <cstdio>
@@ -22,9 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gl_context.h"
 #include "render/device.h"
-#include "render/gl/gl_device.h"
 #include "render/image.h"
 #include "render/image_ops.h"
 #include "render/image_write.h"
@@ -366,31 +365,14 @@ bool DrawCard(Device& device, Texture& target) {
   return true;
 }
 
-// Holds the context once the card is written; volatile keeps the store from
-// being optimised away.
-platform::GlContext* volatile keptRenderTestContext = nullptr;
-
 int RunRenderTest(const Args& args) {
   if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
     std::fprintf(stderr, "usage: strumvale-tool render-test OUT.png\n");
     return 2;
   }
   const std::string& out = args[0];
-  std::string error;
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  std::unique_ptr<platform::GlContext> context = platform::GlContext::Create(int(kWidth), int(kHeight), &error);
-  if (!context) {
-    std::fprintf(stderr, "render-test: no OpenGL context: %s\n", error.c_str());
-    return 1;
-  }
-  GlDeviceOptions options;
-  options.width = kWidth;
-  options.height = kHeight;
-  std::unique_ptr<Device> device = CreateGlDevice(options, &error);
-  if (!device) {
-    std::fprintf(stderr, "render-test: no device: %s\n", error.c_str());
-    return 1;
-  }
+  std::unique_ptr<Device> device = CreateOffscreenDevice(kWidth, kHeight, "render-test");
+  if (!device) return 1;
   int result = 0;
   {
     auto target = device->CreateTexture(kWidth, kHeight, 1, PixelFormat::X8R8G8B8, TextureUsage::RenderTarget);
@@ -415,12 +397,6 @@ int RunRenderTest(const Args& args) {
       }
     }
   }
-  device.reset();
-  // The context is left for the process exit to clean up: tearing down
-  // Mesa's driver unloads it with allocations the leak checker then reports
-  // without a usable stack. Kept reachable from a global so it is not
-  // reported as a leak either.
-  keptRenderTestContext = context.release();
   return result;
 }
 

@@ -16,7 +16,6 @@
 #include "overlay/sprite.h"
 #include "overlay/text_label.h"
 #include "platform/file_system.h"
-#include "platform/gl_context.h"
 #include "render/font.h"
 #include "render/image.h"
 #include "render/image_ops.h"
@@ -25,10 +24,7 @@
 #include "render/ref_manager.h"
 #include "render/screen_overlays.h"
 #include "settings/settings.h"
-#if __has_include("render/gl/gl_device.h")
-#include "render/gl/gl_device.h"
-#define STRUMVALE_HAVE_GL_DEVICE 1
-#endif
+#include "offscreen_device.h"
 
 namespace tool {
 namespace {
@@ -250,27 +246,8 @@ int RunRenderTest2d(const Args& args) {
     std::fprintf(stderr, "usage: strumvale-tool render-test --2d OUT.png\n");
     return 2;
   }
-#ifndef STRUMVALE_HAVE_GL_DEVICE
-  std::fprintf(stderr, "render-test --2d: this build has no OpenGL device\n");
-  return 1;
-#else
-  std::string error;
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  // The context lives until the process ends: tearing Mesa down before exit
-  // upsets the leak checker of sanitised builds.
-  static platform::GlContext* context = platform::GlContext::Create(int(kWidth), int(kHeight), &error).release();
-  if (!context) {
-    std::fprintf(stderr, "render-test --2d: no OpenGL context: %s\n", error.c_str());
-    return 1;
-  }
-  render::GlDeviceOptions options;
-  options.width = kWidth;
-  options.height = kHeight;
-  std::unique_ptr<render::Device> device = render::CreateGlDevice(options, &error);
-  if (!device) {
-    std::fprintf(stderr, "render-test --2d: no device: %s\n", error.c_str());
-    return 1;
-  }
+  std::unique_ptr<render::Device> device = CreateOffscreenDevice(kWidth, kHeight, "render-test --2d");
+  if (!device) return 1;
 
   std::string pattern = (std::filesystem::temp_directory_path() / "strumvale-2d-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) {
@@ -310,9 +287,7 @@ int RunRenderTest2d(const Args& args) {
   }
   std::error_code ignored;
   std::filesystem::remove_all(pattern, ignored);
-  device.reset();
   return result;
-#endif
 }
 
 CommandModeRegistrar renderTest2d({"render-test", "--2d",

@@ -27,17 +27,13 @@
 #include "model/model_resources.h"
 #include "model/morph_model.h"
 #include "model/morph_object.h"
-#include "platform/gl_context.h"
 #include "render/device.h"
 #include "render/image.h"
 #include "render/image_write.h"
 #include "render/ref_manager.h"
 #include "render/image_ops.h"
 #include "settings/settings.h"
-#if __has_include("render/gl/gl_device.h")
-#include "render/gl/gl_device.h"
-#define STRUMVALE_HAVE_GL_DEVICE 1
-#endif
+#include "offscreen_device.h"
 
 namespace tool {
 namespace {
@@ -197,27 +193,8 @@ int RunRenderTestModel(const Args& args) {
     std::fprintf(stderr, "render-test --model: cannot write %s\n", file.c_str());
     return 1;
   }
-#ifndef STRUMVALE_HAVE_GL_DEVICE
-  std::fprintf(stderr, "render-test --model: this build has no OpenGL device\n");
-  return 1;
-#else
-  std::string error;
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  // Kept until the process ends: tearing Mesa down before exit upsets the
-  // leak checker of sanitised builds.
-  static platform::GlContext* context = platform::GlContext::Create(int(kWidth), int(kHeight), &error).release();
-  if (!context) {
-    std::fprintf(stderr, "render-test --model: no OpenGL context: %s\n", error.c_str());
-    return 1;
-  }
-  render::GlDeviceOptions options;
-  options.width = kWidth;
-  options.height = kHeight;
-  std::unique_ptr<render::Device> device = render::CreateGlDevice(options, &error);
-  if (!device) {
-    std::fprintf(stderr, "render-test --model: no device: %s\n", error.c_str());
-    return 1;
-  }
+  std::unique_ptr<render::Device> device = CreateOffscreenDevice(kWidth, kHeight, "render-test --model");
+  if (!device) return 1;
   const std::string folder = std::filesystem::path(file).parent_path().string() + "/";
   int result = 0;
   {
@@ -261,9 +238,7 @@ int RunRenderTestModel(const Args& args) {
       result = 1;
     }
   }
-  device.reset();
   return result;
-#endif
 }
 
 CommandModeRegistrar renderTestModel({"render-test", "--model",
