@@ -33,6 +33,11 @@ AppOptions ParseCommandLine(const std::vector<std::string>& args) {
         options.error = "--frames needs a frame count";
         return options;
       }
+    } else if (arg == "--screenshot-at") {
+      if (!hasValue || !ParseCount(args[++i], options.screenshotAtFrame)) {
+        options.error = "--screenshot-at needs a frame number";
+        return options;
+      }
     } else if (arg == "--data") {
       if (!hasValue || args[i + 1].empty()) {
         options.error = "--data needs a directory";

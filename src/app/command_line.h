@@ -9,6 +9,7 @@ namespace app {
 struct AppOptions {
   bool headless = false;      // --headless: offscreen video even with a display
   int maxFrames = -1;         // --frames N: quit through the quit state after N frames
+  int screenshotAtFrame = -1; // --screenshot-at N: save a screenshot in frame N (as Print Screen does)
   std::string dataDirectory;  // --data DIR: the program directory (default: the executable's)
   std::string lockDirectory;  // where the single-instance lock lives ("" = the default)
   bool help = false;          // --help
@@ -19,9 +20,10 @@ AppOptions ParseCommandLine(const std::vector<std::string>& args);
 AppOptions ParseCommandLine(int argc, char** argv);
 
 constexpr const char* kUsage =
-    "usage: strumvale [--headless] [--frames N] [--data DIR]\n"
+    "usage: strumvale [--headless] [--frames N] [--screenshot-at N] [--data DIR]\n"
     "  --headless   run without a display (offscreen video)\n"
     "  --frames N   quit after N frames\n"
+    "  --screenshot-at N  save a screenshot in frame N\n"
     "  --data DIR   the game's data directory (default: the program's directory)\n";
 
 } // namespace app

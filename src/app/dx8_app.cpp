@@ -6,6 +6,8 @@
 #include "platform/message_box.h"
 #include "platform/system_info.h"
 #include "platform/trace.h"
+#include "render/gl/gl_device.h"
+#include "render/null/null_device.h"
 
 #include <cstdio>
 
@@ -16,8 +18,13 @@ using platform::MessageKind;
 CDX8App::CDX8App() : sleep_(platform::SleepMilliseconds) {}
 
 CDX8App::~CDX8App() {
+  device_.reset();
   window_.reset();
-  if (videoStarted_) platform::ShutdownVideo();
+  // Offscreen, the video system stays up until the process exits: closing it
+  // unloads the OpenGL driver the window's context was left to (see
+  // Cleanup3DEnvironment), and a later start in the same process finds it
+  // running. With a display it is closed so the desktop gets its mode back.
+  if (videoStarted_ && !(headless_ && contextLeftToExit_)) platform::ShutdownVideo();
 }
 
 void CDX8App::SetWindowTitle(const std::string& title) {
@@ -105,10 +112,57 @@ Result CDX8App::Create() {
   return app::kOk;
 }
 
+std::unique_ptr<render::Device> CDX8App::MakeDevice(std::string* error) {
+  if (!window_ || !window_->HasGLContext()) {
+    // Only an offscreen window runs without a context: its frames go
+    // nowhere, so they are recorded and dropped.
+    platform::Trace("No OpenGL context: drawing to the recording device\n");
+    return std::make_unique<render::NullDevice>(static_cast<std::uint32_t>(clientWidth_),
+                                                static_cast<std::uint32_t>(clientHeight_));
+  }
+  int drawableWidth = 0, drawableHeight = 0;
+  window_->GetDrawableSize(drawableWidth, drawableHeight);
+  render::GlDeviceOptions options;
+  options.width = static_cast<std::uint32_t>(clientWidth_);
+  options.height = static_cast<std::uint32_t>(clientHeight_);
+  // Offscreen frames are compared pixel for pixel: no multisampling there.
+  options.samples = multisample_ && !headless_ ? 4 : 0;
+  platform::Window* window = window_.get();
+  options.swapBuffers = [window] { window->Present(); };
+  options.windowWidth = static_cast<std::uint32_t>(drawableWidth > 0 ? drawableWidth : clientWidth_);
+  options.windowHeight = static_cast<std::uint32_t>(drawableHeight > 0 ? drawableHeight : clientHeight_);
+  std::unique_ptr<render::Device> device = render::CreateGlDevice(options, error);
+  if (!device && options.samples > 0) {
+    // Multisampling is a wish; without it the device may still be made.
+    options.samples = 0;
+    device = render::CreateGlDevice(options, error);
+  }
+  return device;
+}
+
+void CDX8App::PresentBlackFrame() {
+  if (device_) {
+    device_->SetViewport({0, 0, device_->BackBufferWidth(), device_->BackBufferHeight(), 0.0f, 1.0f});
+    device_->Clear(render::clear::kTarget | render::clear::kZBuffer, 0xFF000000u, 1.0f, 0);
+    device_->Present();
+  } else if (window_) {
+    window_->ClearToBlack();
+    window_->Present();
+  }
+}
+
 Result CDX8App::Initialize3DEnvironment() {
   ApplyWindowStyle();
   if (window_ && !windowed_ && !window_->SetFullScreen(true, clientWidth_, clientHeight_)) windowed_ = true;
   if (window_) window_->SetSwapInterval(vsyncCurrent_ ? 1 : 0);
+  if (!device_ && window_) {
+    std::string reason;
+    device_ = MakeDevice(&reason);
+    if (!device_) {
+      platform::Trace("Render device creation failed: %s\n", reason.c_str());
+      return app::kNoDirect3D;
+    }
+  }
 
   Result result = CreateDeviceObjects();
   if (app::Failed(result)) {
@@ -126,6 +180,11 @@ Result CDX8App::Initialize3DEnvironment() {
 void CDX8App::Cleanup3DEnvironment() {
   InvalidateDeviceObjects();
   DeleteDeviceObjects();
+  device_.reset();
+  if (window_ && window_->HasGLContext()) {
+    window_->LeaveContextToProcessExit();
+    contextLeftToExit_ = true;
+  }
   window_.reset();
 }
 
@@ -225,7 +284,11 @@ Result CDX8App::Render3DEnvironment() {
     if (Result result = Render(); app::Failed(result)) return result;
   }
   UpdateFrameRate();
-  if (window_) window_->Present();
+  if (device_) {
+    device_->Present();
+  } else if (window_) {
+    window_->Present();
+  }
   ApplyVerticalSync();
   return app::kOk;
 }
@@ -292,7 +355,11 @@ bool CDX8App::HandleMessage(const Message& message) {
     case MessageKind::Paint:
       if (!ready_ && windowed_ && window_ && !closing_) {
         Render();
-        window_->Present();
+        if (device_) {
+          device_->Present();
+        } else {
+          window_->Present();
+        }
       }
       return true;
     case MessageKind::Close:

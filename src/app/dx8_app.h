@@ -8,6 +8,7 @@
 #include "platform/instance_lock.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
+#include "render/device.h"
 
 #include <functional>
 #include <memory>
@@ -111,8 +112,23 @@ protected:
   void SetSleepFunction(std::function<void(int)> sleep) { sleep_ = std::move(sleep); }
 
   platform::Window* Window() const { return window_.get(); }
+  render::Device* Device() const { return device_.get(); }
+
+  // The render device for the window: the OpenGL device on the window's
+  // context, drawing a SCREENWIDTH x SCREENHEIGHT back buffer that Present
+  // shows in the window; the recording device when an offscreen window has
+  // no context. nullptr (with a reason) when the context cannot carry the
+  // device.
+  virtual std::unique_ptr<render::Device> MakeDevice(std::string* error);
+  // Takes a device made elsewhere (tests); Initialize3DEnvironment then keeps
+  // it instead of making one.
+  void UseDevice(std::unique_ptr<render::Device> device) { device_ = std::move(device); }
+  // One cleared black frame, shown at once.
+  void PresentBlackFrame();
 
   std::unique_ptr<platform::Window> window_;
+  // Made with the 3D environment; released before the window (its context).
+  std::unique_ptr<render::Device> device_;
   platform::MessageQueue queue_;
   platform::InstanceLock instanceLock_;
   app::ErrorReporter errors_;
@@ -121,6 +137,7 @@ protected:
 
   bool headless_ = false;
   bool videoStarted_ = false;
+  bool contextLeftToExit_ = false;
   bool windowed_ = true;
   bool startFullScreen_ = false;
   bool fullScreenAllowed_ = true;

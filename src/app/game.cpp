@@ -2,10 +2,15 @@
 
 #include "app/display_checks.h"
 #include "app/frame_timer.h"
+#include "app/render_defaults.h"
 #include "app/screenshots.h"
 #include "app/utilities.h"
 #include "platform/file_system.h"
 #include "platform/trace.h"
+#include "audio/audio_startup.h"
+#include "audio/engine/sound.h"
+#include "audio/sound_loader.h"
+#include "render/texel.h"
 #include "settings/settings.h"
 
 #include <algorithm>
@@ -48,6 +53,15 @@ std::string AbsoluteDirectory(const std::string& directory) {
   return text;
 }
 
+// Sounds for the resource manager's cache: made by the sound system and
+// given back to it when the cache lets them go.
+render::ResourcePtr<audio::engine::Sound> MakeCachedSound(audio::engine::System* system, const std::string& path,
+                                                          bool loop) {
+  audio::engine::Sound* sound = LoadSound(system, path, loop ? 0x2Au : 0x28u);
+  if (!sound) return render::NullResourcePtr<audio::engine::Sound>();
+  return render::ResourcePtr<audio::engine::Sound>(sound, [](audio::engine::Sound* s) { s->Release(); });
+}
+
 } // namespace
 
 CGame::CGame(const app::AppOptions& options) : options_(options) {
@@ -66,12 +80,35 @@ CGame::CGame(const app::AppOptions& options) : options_(options) {
   vsyncWanted_ = settings_->GetInt(SettingId::VSYNC) == 1;
   multisample_ = settings_->GetInt(SettingId::FSAA) != 0;
 
-  resources_ = std::make_unique<app::ResourceManagerPlaceholder>();
-  music_ = std::make_unique<app::MusicPlayerPlaceholder>();
+  resources_ = std::make_unique<CRefManager>(settings_.get(), directory);
+  audio::engine::InitOptions audioOptions;
+  audioOptions.output = options.headless ? audio::engine::OutputType::Silent : audio::engine::OutputType::Auto;
+  std::unique_ptr<audio::engine::System> system = InitAudio(audioOptions);
+  audio::engine::System* sound = system.get();
+  if (system) resources_->SetSoundSystem(render::MakeResourcePtr(std::move(system)));
+  resources_->SetSoundFactory(
+      [sound](const std::string& path, bool loop) { return MakeCachedSound(sound, path, loop); });
+  CSettings* settings = settings_.get();
+  music_ = std::make_unique<MusicPlayer>(
+      sound,
+      [settings] {
+        MusicVolumes volumes;
+        volumes.master = settings->GetInt(SettingId::MASTERVOLUME);
+        volumes.sfx = settings->GetInt(SettingId::SFXVOLUME);
+        volumes.music = settings->GetInt(SettingId::MUSICVOLUME);
+        return volumes;
+      },
+      directory);
   stateQueue_ = std::make_unique<GameStateQueue>();
 }
 
-CGame::~CGame() = default;
+CGame::~CGame() {
+  // A game that never ran its shutdown (start-up ended early) still lets go
+  // of its owners in their order: music before the sound system it plays on.
+  fpsLabel_.reset();
+  music_.reset();
+  resources_.reset();
+}
 
 app::ScreenPlaceholder* CGame::InputScreen() const {
   if (!stateQueue_) return nullptr;
@@ -123,8 +160,12 @@ Result CGame::CreateDeviceObjects() {
   // The hardware pass adjusts the settings once hardware detection is wired
   // in; until then the configured values stand.
   ApplySettings();
-  font_ = std::make_unique<app::FontPlaceholder>();
-  fpsLabel_ = std::make_unique<app::TextLabelPlaceholder>("FPS : 0");
+  // The font picture and its widths; when they are missing the label draws
+  // nothing.
+  if (render::Device* device = Device(); device && resources_) {
+    fpsLabel_ = std::make_unique<overlay::FrameRateLabel>();
+    fpsLabel_->Create(*device, *resources_);
+  }
   stateQueue_->Queue(STATE_FRONTEND, 0.0f);
   loadingScreen_ = std::make_unique<app::LoadingScreenPlaceholder>();
   loadingScreen_->Init();
@@ -144,7 +185,9 @@ Result CGame::CreateDeviceObjects() {
 
 Result CGame::RestoreDeviceObjects() {
   ApplySettings();
-  if (resources_) resources_->RestoreDeviceObjects();
+  render::Device* device = Device();
+  if (device && settings_) app::ApplyRenderDefaults(*device, *settings_);
+  if (resources_ && device) resources_->RestoreDeviceObjects(*device);
   if (play_) play_->RestoreDeviceObjects();
   if (menus_) menus_->RestoreDeviceObjects();
   return app::kOk;
@@ -181,7 +224,6 @@ Result CGame::DeleteDeviceObjects() {
 }
 
 Result CGame::ShutdownOnce() {
-  font_.reset();
   settings_.reset();
   hardware_ = nullptr;
   stateQueue_.reset();
@@ -189,12 +231,12 @@ Result CGame::ShutdownOnce() {
 }
 
 void CGame::OnDeactivate() {
-  if (music_) music_->SetMuted(true);
+  if (music_) music_->Mute();
   CDX8App::OnDeactivate();
 }
 
 void CGame::OnActivate() {
-  if (music_) music_->SetMuted(false);
+  if (music_) music_->Unmute();
   ApplyGamma();
   CDX8App::OnActivate();
 }
@@ -206,11 +248,16 @@ void CGame::TakeScreenshot() {
     platform::Trace("Could not create the screenshot directory\n");
     return;
   }
-  if (!screenshotWriter_) {
+  bool saved = false;
+  if (screenshotWriter_) {
+    saved = screenshotWriter_(path);
+  } else if (render::Device* device = Device()) {
+    saved = render::SaveScreenshot(*device, path);
+  } else {
     platform::Trace("Screenshot %s: no renderer to capture from\n", path.c_str());
     return;
   }
-  if (!screenshotWriter_(path)) platform::Trace("Could not save %s\n", path.c_str());
+  if (!saved) platform::Trace("Could not save %s\n", path.c_str());
 }
 
 void CGame::LoadAssets() {
@@ -277,10 +324,7 @@ Result CGame::Update() {
   ++framesUpdated_;
 
   if (!objectsCreated_) {
-    if (window_) {
-      window_->ClearToBlack();
-      window_->Present();
-    }
+    PresentBlackFrame();
     play_ = std::make_unique<app::PlayScreenPlaceholder>();
     menus_ = std::make_unique<app::MenuSystemPlaceholder>();
     stateQueue_->Leave(0, 0.0f);
@@ -289,9 +333,13 @@ Result CGame::Update() {
 
   if (!active_ && windowed_) Sleep(100);
 
-  music_->Update();
-  resources_->Update();
+  if (music_) music_->Update();
+  if (resources_) {
+    resources_->Update(dt);
+    if (audio::engine::System* sound = resources_->SoundSystem()) sound->Update(dt);
+  }
 
+  if (options_.screenshotAtFrame >= 0 && framesUpdated_ == options_.screenshotAtFrame) TakeScreenshot();
   if (options_.maxFrames >= 0 && !frameLimitQueued_ && framesUpdated_ >= options_.maxFrames) {
     stateQueue_->Queue(STATE_QUIT, 0.0f);
     frameLimitQueued_ = true;
@@ -304,9 +352,22 @@ Result CGame::Update() {
   }
   if (framesRendered_ >= 2) RunStateWork(dt);
 
-  if (settings_->GetInt(SettingId::SHOWFPS) > 0 && fpsLabel_) fpsLabel_->SetText(frameRateText_);
+  if (settings_->GetInt(SettingId::SHOWFPS) > 0 && fpsLabel_ && !frameRateText_.empty()) {
+    fpsLabel_->SetText(frameRateText_);
+  }
   vsyncWanted_ = settings_->GetInt(SettingId::VSYNC) == 1;
   return app::kOk;
+}
+
+render::Viewport CGame::SceneViewport(const render::Device& device) const {
+  // The configured screen size, kept within the back buffer.
+  std::uint32_t width = device.BackBufferWidth();
+  std::uint32_t height = device.BackBufferHeight();
+  int configuredWidth = settings_->GetInt(SettingId::SCREENWIDTH);
+  int configuredHeight = settings_->GetInt(SettingId::SCREENHEIGHT);
+  if (configuredWidth > 0) width = std::min(width, static_cast<std::uint32_t>(configuredWidth));
+  if (configuredHeight > 0) height = std::min(height, static_cast<std::uint32_t>(configuredHeight));
+  return {0, 0, width, height, 0.0f, 1.0f};
 }
 
 Result CGame::Render() {
@@ -325,15 +386,29 @@ Result CGame::Render() {
   if (state == STATE_FRONTEND) menus_->RenderOffscreen();
   if (playState) play_->RenderOffscreen();
 
-  if (window_) window_->ClearToBlack();
+  render::Device* device = Device();
+  if (device && device->GetCaps().maxMultisamples > 0) {
+    device->SetRenderState(render::RenderState::MultisampleAntialias,
+                           settings_->GetInt(SettingId::FSAA) != 0 ? 1u : 0u);
+  }
+  if (device) {
+    device->BeginScene();
+    device->SetViewport(SceneViewport(*device));
+    device->Clear(render::clear::kTarget | render::clear::kZBuffer, 0xFF000000u, 1.0f, 0);
+  }
   if (menuState) menus_->Render3D();
   if (playState) play_->Render3D();
 
-  if (framesRendered_ >= 2) {
-    if (menuState) menus_->Render2D();
-    if (playState) play_->Render2D();
-    if (settings_->GetInt(SettingId::SHOWFPS) > 0 && fpsLabel_) fpsLabel_->Draw();
+  if (framesRendered_ >= 2 && device) {
+    overlay::DrawOverlayPass(
+        *device, *settings_,
+        [&] {
+          if (menuState) menus_->Render2D();
+          if (playState) play_->Render2D();
+        },
+        fpsLabel_.get());
   }
+  if (device) device->EndScene();
 
   if (settings_->TakeModeChanged()) {
     ResizeDevice(settings_->GetInt(SettingId::SCREENWIDTH), settings_->GetInt(SettingId::SCREENHEIGHT));

@@ -1,13 +1,17 @@
 #pragma once
-// CGame: the game application. Owns the settings, the resource manager, the
-// music player, the state queue, the screens, the font and the frame-rate
-// label; routes window input to the running screen and runs the per-state
-// work of each frame.
+// CGame: the game application. Owns the settings, the resource manager
+// (which holds the sound system), the music player, the state queue, the
+// screens and the frame-rate label with its font; routes window input to the
+// running screen, runs the per-state work of each frame and draws it through
+// the render device.
 
 #include "app/command_line.h"
 #include "app/dx8_app.h"
 #include "app/game_state_queue.h"
 #include "app/placeholders.h"
+#include "audio/music_player.h"
+#include "overlay/frame_rate_label.h"
+#include "render/ref_manager.h"
 
 #include <functional>
 #include <memory>
@@ -15,14 +19,18 @@
 
 class CHardwareInfo;
 class CSettings;
+namespace audio::engine {
+class System;
+}
 
 class CGame : public CDX8App {
 public:
   static constexpr const char* kGameTitle = "Chordbane";
   static constexpr const char* kConfigFile = "config.dat";
 
-  // Sets the working directory to the program directory and loads the
-  // configuration.
+  // Sets the working directory to the program directory, loads the
+  // configuration and starts the sound system (the silent output when
+  // headless; a machine without a sound device falls back to it too).
   explicit CGame(const app::AppOptions& options);
   ~CGame() override;
 
@@ -40,8 +48,8 @@ public:
   void OnActivate() override;
 
   // Saves a picture of the screen as the next SCREENSHOTS/<n>.bmp (Print
-  // Screen). The capture itself comes from the renderer through the writer
-  // set here; without one the chosen path is only traced.
+  // Screen): the device's front buffer as a BMP file, or whatever the writer
+  // set here does with the path.
   using ScreenshotWriter = std::function<bool(const std::string& path)>;
   void SetScreenshotWriter(ScreenshotWriter writer) { screenshotWriter_ = std::move(writer); }
   void TakeScreenshot();
@@ -50,8 +58,11 @@ public:
   GameStateQueue* StateQueue() const { return stateQueue_.get(); }
   app::MenuSystemPlaceholder* Menus() const { return menus_.get(); }
   app::PlayScreenPlaceholder* Play() const { return play_.get(); }
-  app::MusicPlayerPlaceholder* Music() const { return music_.get(); }
-  app::ResourceManagerPlaceholder* Resources() const { return resources_.get(); }
+  MusicPlayer* Music() const { return music_.get(); }
+  CRefManager* Resources() const { return resources_.get(); }
+  audio::engine::System* SoundSystem() const { return resources_ ? resources_->SoundSystem() : nullptr; }
+  overlay::FrameRateLabel* FpsLabel() const { return fpsLabel_.get(); }
+  using CDX8App::Device;
   bool ObjectsCreated() const { return objectsCreated_; }
   bool AssetsLoaded() const { return assetsLoaded_; }
   int FramesRendered() const { return framesRendered_; }
@@ -68,20 +79,21 @@ protected:
   void ApplyGamma();
   // Stamps VERSION and writes config.dat.
   void SaveConfiguration();
+  // (0, 0, SCREENWIDTH, SCREENHEIGHT), depth 0 to 1.
+  render::Viewport SceneViewport(const render::Device& device) const;
   // The screen that receives input in the current state (nullptr for none).
   app::ScreenPlaceholder* InputScreen() const;
 
   app::AppOptions options_;
   CHardwareInfo* hardware_ = nullptr;
   std::unique_ptr<CSettings> settings_;
-  std::unique_ptr<app::ResourceManagerPlaceholder> resources_;
-  std::unique_ptr<app::MusicPlayerPlaceholder> music_;
+  std::unique_ptr<CRefManager> resources_;
+  std::unique_ptr<MusicPlayer> music_;
   std::unique_ptr<GameStateQueue> stateQueue_;
   std::unique_ptr<app::LoadingScreenPlaceholder> loadingScreen_;
   std::unique_ptr<app::MenuSystemPlaceholder> menus_;
   std::unique_ptr<app::PlayScreenPlaceholder> play_;
-  std::unique_ptr<app::FontPlaceholder> font_;
-  std::unique_ptr<app::TextLabelPlaceholder> fpsLabel_;
+  std::unique_ptr<overlay::FrameRateLabel> fpsLabel_;
   ScreenshotWriter screenshotWriter_;
 
   bool wantFullScreen_ = false;

@@ -1,10 +1,9 @@
 #pragma once
-// Stand-ins for the subsystems the game shell owns but which are built
-// elsewhere (resource manager, music player, loading screen, menu system,
-// play screen, font and frame-rate label). Each offers the calls the shell
-// makes, and the screens carry the keyboard and mouse states the shell
-// routes input to, so the loop, the game states and the shutdown order run
-// before the real subsystems are wired in.
+// Stand-ins for the screens the game shell owns but which are built
+// elsewhere (loading screen, menu system, play screen). Each offers the
+// calls the shell makes, and the screens carry the keyboard and mouse
+// states the shell routes input to, so the loop, the game states and the
+// shutdown order run before the real screens are wired in.
 
 #include "input/keyboard_state.h"
 #include "input/mouse_state.h"
@@ -12,25 +11,6 @@
 #include <string>
 
 namespace app {
-
-class ResourceManagerPlaceholder {
-public:
-  void Update() {}
-  void PurgeUnused() {}
-  void InvalidateDeviceObjects() {}
-  void RestoreDeviceObjects() {}
-};
-
-class MusicPlayerPlaceholder {
-public:
-  void Update() {}
-  void Stop() {}
-  void SetMuted(bool muted) { muted_ = muted; }
-  bool Muted() const { return muted_; }
-
-private:
-  bool muted_ = false;
-};
 
 class LoadingScreenPlaceholder {
 public:
@@ -78,18 +58,5 @@ public:
   void StartSong() {}
   void UnloadSong() {}
 };
-
-class TextLabelPlaceholder {
-public:
-  explicit TextLabelPlaceholder(std::string text) : text_(std::move(text)) {}
-  void SetText(const std::string& text) { text_ = text; }
-  const std::string& Text() const { return text_; }
-  void Draw() {}
-
-private:
-  std::string text_;
-};
-
-class FontPlaceholder {};
 
 } // namespace app

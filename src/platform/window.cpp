@@ -133,8 +133,8 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
 }
 
 Window::~Window() {
-  if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
-  if (window_) SDL_DestroyWindow(window_);
+  if (context_ && !keepContext_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  if (window_ && !keepContext_) SDL_DestroyWindow(window_);
 }
 
 std::string Window::RendererName() const {
@@ -180,6 +180,14 @@ void Window::SetClientSize(int width, int height) {
 }
 
 void Window::GetClientSize(int& width, int& height) const { SDL_GetWindowSize(window_, &width, &height); }
+
+void Window::GetDrawableSize(int& width, int& height) const {
+  if (context_) {
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+  } else {
+    SDL_GetWindowSize(window_, &width, &height);
+  }
+}
 
 void Window::Restore() { SDL_RestoreWindow(window_); }
 

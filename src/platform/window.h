@@ -70,6 +70,9 @@ public:
   bool IsMinimized() const;
   void SetClientSize(int width, int height);
   void GetClientSize(int& width, int& height) const;
+  // The size of the default framebuffer in pixels (the client size scaled on
+  // high-density displays); the client size without a context.
+  void GetDrawableSize(int& width, int& height) const;
   void Restore();
   void Raise();
   void ShowCursor(bool show);
@@ -77,6 +80,13 @@ public:
   bool SetSwapInterval(int interval);
   // One ramp for red, green and blue.
   bool SetGammaRamp(const std::array<std::uint16_t, 256>& ramp);
+
+  // The window's OpenGL context (and the surface it draws to) is not deleted
+  // with the window but left for the process exit or SDL's own shutdown:
+  // tearing it down unloads parts of Mesa's driver with allocations the leak
+  // checker then reports without a usable stack. For the final tear-down
+  // only.
+  void LeaveContextToProcessExit() { keepContext_ = true; }
 
   // Moves every waiting SDL event for this window into the queue as messages.
   void PumpMessages(MessageQueue& queue);
@@ -86,6 +96,7 @@ private:
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   std::uint32_t id_ = 0;
+  bool keepContext_ = false;
 };
 
 // The system keyboard state as 256 bytes by virtual-key code: 0x80 for keys

@@ -1,0 +1,45 @@
+#include "app/render_defaults.h"
+
+#include "render/device.h"
+#include "render/math.h"
+#include "settings/settings.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace app {
+
+void ApplyRenderDefaults(render::Device& device, const CSettings& settings) {
+  using render::RenderState;
+  using render::TextureStageState;
+  const render::Matrix identity = render::Matrix::Identity();
+  device.SetTransform(render::TransformType::World, identity);
+  device.SetTransform(render::TransformType::View, identity);
+  device.SetTransform(render::TransformType::Projection, identity);
+
+  // A mip filter outside the known ones (a hand-edited configuration) falls
+  // back to linear.
+  int mipFilter = settings.GetInt(SettingId::MIPFILTER);
+  if (mipFilter < static_cast<int>(render::TextureFilter::None) ||
+      mipFilter > static_cast<int>(render::TextureFilter::Anisotropic)) {
+    mipFilter = static_cast<int>(render::TextureFilter::Linear);
+  }
+  std::uint32_t stages = std::min<std::uint32_t>(device.GetCaps().maxTextureBlendStages, 8);
+  for (std::uint32_t stage = 0; stage < stages; ++stage) {
+    device.SetTextureStageState(stage, TextureStageState::MinFilter,
+                                static_cast<std::uint32_t>(render::TextureFilter::Linear));
+    device.SetTextureStageState(stage, TextureStageState::MagFilter,
+                                static_cast<std::uint32_t>(render::TextureFilter::Linear));
+    device.SetTextureStageState(stage, TextureStageState::MipFilter, static_cast<std::uint32_t>(mipFilter));
+  }
+
+  device.SetRenderState(RenderState::AlphaBlendEnable, 0);
+  device.SetRenderState(RenderState::SrcBlend, static_cast<std::uint32_t>(render::Blend::One));
+  device.SetRenderState(RenderState::DestBlend, static_cast<std::uint32_t>(render::Blend::Zero));
+  device.SetRenderState(RenderState::Lighting, 1);
+  device.SetRenderState(RenderState::AlphaTestEnable, 0);
+  device.SetRenderState(RenderState::SpecularEnable, settings.GetInt(SettingId::SPECULAR) != 0 ? 1 : 0);
+  device.SetRenderState(RenderState::CullMode, static_cast<std::uint32_t>(render::CullMode::CounterClockwise));
+}
+
+} // namespace app
