@@ -2,8 +2,12 @@
 #include "app/game.h"
 #include "app/utilities.h"
 #include "platform/instance_lock.h"
+#include "render/font.h"
+#include "render/math.h"
+#include "render/null/null_device.h"
 #include "settings/settings.h"
 
+#include "support/image_fixtures.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +38,9 @@ public:
 
   // What Create does once the window exists, without one.
   void StartWithoutWindow() {
+    auto device = std::make_unique<render::NullDevice>(1024, 768);
+    recorder = device.get();
+    UseDevice(std::move(device));
     InitOnce();
     CreateDeviceObjects();
     RestoreDeviceObjects();
@@ -99,6 +106,7 @@ public:
   std::vector<std::string> log;
   std::vector<int> sleeps;
   bool failUpdates = false;
+  render::NullDevice* recorder = nullptr;  // the device drawn to
 };
 
 class GameTest : public ::testing::Test {
@@ -107,6 +115,7 @@ protected:
     (void)kTracing;
     options.dataDirectory = dir.Path();
     options.lockDirectory = dir.Path();
+    options.headless = true;  // the silent sound output
     app::SetGameTimerClock([this] { return clock; });
   }
   ~GameTest() override {
@@ -282,6 +291,8 @@ TEST_F(GameTest, CloseShutsDownInOrderOnceAndSavesTheConfiguration) {
   EXPECT_EQ(game->Menus(), nullptr);
   EXPECT_EQ(game->Play(), nullptr);
   EXPECT_EQ(game->Resources(), nullptr);
+  EXPECT_EQ(game->Music(), nullptr);
+  EXPECT_EQ(game->FpsLabel(), nullptr);
   EXPECT_EQ(game->Settings(), nullptr);
   EXPECT_TRUE(game->Closing());
   EXPECT_FALSE(game->Ready());
@@ -321,6 +332,116 @@ TEST_F(GameTest, RebuildingTheDeviceKeepsTheLongLivedOwners) {
   // And the game goes on.
   game->RunFrames(3);
   EXPECT_EQ(game->StateQueue()->State(), STATE_FRONTEND);
+}
+
+TEST_F(GameTest, FramesDrawTheSceneThenTheOverlayPassWithTheFrameRateLabel) {
+  using render::RecordKind;
+  using render::RenderState;
+  test::WriteSolidPng(dir, "FONT/font.png", 256, 0xFFFFFFFF);
+  test::WriteSolidPng(dir, "FONT/fonta.png", 256, 0xFFFFFFFF);
+  dir.Write("FONT/font.ini", "[Chars]\n38: 10\n48: 8\n");
+  for (int showFps : {1, 0}) {
+    dir.Write("config.dat", "SHOWFPS:" + std::to_string(showFps) + "\nSCREENWIDTH:800\nSCREENHEIGHT:600\n");
+    auto game = RunningGame();
+    ASSERT_NE(game->FpsLabel(), nullptr);
+    ASSERT_NE(game->FpsLabel()->Font(), nullptr);
+    EXPECT_TRUE(game->FpsLabel()->Font()->IsLoaded());
+    EXPECT_EQ(game->FpsLabel()->Label()->Text(), "FPS : 0");
+    render::NullDevice& device = *game->recorder;
+    device.ClearRecords();
+    game->RunFrames(1);
+
+    const std::vector<render::Record>& records = device.Records();
+    auto position = [&](RecordKind kind) {
+      return std::find_if(records.begin(), records.end(), [&](const render::Record& r) { return r.kind == kind; }) -
+             records.begin();
+    };
+    ASSERT_EQ(records.front().kind, RecordKind::BeginScene) << showFps;
+    EXPECT_LT(position(RecordKind::SetViewport), position(RecordKind::Clear));
+    const render::Record& clear = records[static_cast<std::size_t>(position(RecordKind::Clear))];
+    EXPECT_EQ(clear.key, render::clear::kTarget | render::clear::kZBuffer);
+    EXPECT_EQ(clear.value, 0xFF000000u);
+    render::Viewport viewport = device.GetViewport();
+    EXPECT_EQ(viewport.width, 800u);
+    EXPECT_EQ(viewport.height, 600u);
+    EXPECT_LT(position(RecordKind::EndScene), position(RecordKind::Present));
+
+    std::vector<const render::Record*> draws = device.Draws();
+    ASSERT_EQ(draws.size(), showFps ? 1u : 0u);
+    if (showFps) {
+      const render::DeviceState& state = *draws[0]->state;
+      EXPECT_EQ(state.Get(RenderState::Lighting), 0u);
+      EXPECT_EQ(state.Get(RenderState::AlphaBlendEnable), 1u);
+      EXPECT_EQ(state.Get(RenderState::SrcBlend), static_cast<std::uint32_t>(render::Blend::SrcAlpha));
+      EXPECT_EQ(state.Get(RenderState::DestBlend), static_cast<std::uint32_t>(render::Blend::InvSrcAlpha));
+      EXPECT_EQ(state.Get(RenderState::ZEnable), 0u);
+      EXPECT_EQ(state.Get(RenderState::ZWriteEnable), 0u);
+      EXPECT_EQ(state.GetTransform(render::TransformType::View), render::Matrix::Identity());
+      EXPECT_EQ(state.GetTransform(render::TransformType::Projection), render::OrthoLH(1024, 768, 1, 10));
+    }
+    // The 3D defaults are back once the pass is over.
+    EXPECT_EQ(device.State().Get(RenderState::Lighting), 1u);
+    EXPECT_EQ(device.State().Get(RenderState::ZEnable), 1u);
+    EXPECT_EQ(device.State().Get(RenderState::AlphaBlendEnable), 0u);
+  }
+}
+
+TEST_F(GameTest, RestoringSetsTheRenderDefaultsFromTheSettings) {
+  using render::RenderState;
+  using render::TextureStageState;
+  struct Case {
+    const char* config;
+    std::uint32_t specular;
+    std::uint32_t mipFilter;
+  };
+  const Case cases[] = {
+      {"SPECULAR:1\nMIPFILTER:2\n", 1, 2},
+      {"SPECULAR:0\nMIPFILTER:1\n", 0, 1},
+      {"SPECULAR:0\nMIPFILTER:77\n", 0, 2},  // an unknown filter falls back to linear
+  };
+  for (const Case& c : cases) {
+    dir.Write("config.dat", c.config);
+    TestGame game(options);
+    game.StartWithoutWindow();
+    const render::DeviceState& state = game.recorder->State();
+    EXPECT_EQ(state.Get(RenderState::SpecularEnable), c.specular) << c.config;
+    EXPECT_EQ(state.Get(RenderState::Lighting), 1u);
+    EXPECT_EQ(state.Get(RenderState::AlphaTestEnable), 0u);
+    EXPECT_EQ(state.Get(RenderState::AlphaBlendEnable), 0u);
+    EXPECT_EQ(state.Get(RenderState::SrcBlend), static_cast<std::uint32_t>(render::Blend::One));
+    EXPECT_EQ(state.Get(RenderState::DestBlend), static_cast<std::uint32_t>(render::Blend::Zero));
+    EXPECT_EQ(state.Get(RenderState::CullMode), static_cast<std::uint32_t>(render::CullMode::CounterClockwise));
+    for (std::uint32_t stage = 0; stage < game.recorder->GetCaps().maxTextureBlendStages; ++stage) {
+      EXPECT_EQ(state.Get(stage, TextureStageState::MinFilter), static_cast<std::uint32_t>(render::TextureFilter::Linear));
+      EXPECT_EQ(state.Get(stage, TextureStageState::MagFilter), static_cast<std::uint32_t>(render::TextureFilter::Linear));
+      EXPECT_EQ(state.Get(stage, TextureStageState::MipFilter), c.mipFilter) << c.config << " stage " << stage;
+    }
+  }
+}
+
+TEST_F(GameTest, AMissingFontLeavesAnEmptyLabelAndFramesGoOn) {
+  dir.Write("config.dat", "SHOWFPS:1\n");
+  auto game = RunningGame();
+  ASSERT_NE(game->FpsLabel(), nullptr);
+  EXPECT_FALSE(game->FpsLabel()->Font()->IsLoaded());
+  game->RunFrames(3);
+  // Without widths every glyph quad has no width: nothing shows.
+  CTextLabel* label = game->FpsLabel()->Label();
+  EXPECT_EQ(label->BoxMax().x, label->BoxMin().x);
+  const auto& vertices = label->Vertices();
+  for (std::size_t i = 0; i + 3 < vertices.size(); i += 4) {
+    auto [low, high] = std::minmax({vertices[i].x, vertices[i + 1].x, vertices[i + 2].x, vertices[i + 3].x});
+    EXPECT_EQ(low, high) << "glyph " << i / 4;
+  }
+}
+
+TEST_F(GameTest, PrintScreenWithoutAWriterSavesTheFrontBufferAsBmp) {
+  auto game = RunningGame();
+  game->Send(MessageKind::KeyUp, platform::vk::kSnapshot);
+  std::string bmp = dir.Read("SCREENSHOTS/0.bmp");
+  ASSERT_GE(bmp.size(), 54u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  EXPECT_EQ(bmp.size(), 54u + 1024u * 768u * 4u);
 }
 
 TEST_F(GameTest, RunQuitsThroughTheQuitStateAfterTheFrameLimit) {
