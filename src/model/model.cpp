@@ -80,12 +80,7 @@ CModel::CModel(CRefManager* resources, CSettings* settings) : resources_(resourc
 CModel::~CModel() { Reset(); }
 
 void CModel::Reset() {
-  geometry_.ReleaseMaterials(resources_);
-  geometry_.subsets.clear();
-  for (auto& bucket : geometry_.buckets) bucket.clear();
-  geometry_.vertexBuffer.reset();
-  geometry_.indexBuffer.reset();
-  geometry_.vertexCount = geometry_.indexCount = 0;
+  geometry_.Clear(resources_);
   loaded_ = false;
   materials_.clear();
   materialCount_ = triangleCount_ = faceGroupCount_ = 0;

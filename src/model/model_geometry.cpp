@@ -132,4 +132,13 @@ void ModelGeometry::ReleaseMaterials(CRefManager* resources) {
   }
 }
 
+void ModelGeometry::Clear(CRefManager* resources) {
+  ReleaseMaterials(resources);
+  subsets.clear();
+  for (auto& bucket : buckets) bucket.clear();
+  vertexBuffer.reset();
+  indexBuffer.reset();
+  vertexCount = indexCount = 0;
+}
+
 } // namespace model

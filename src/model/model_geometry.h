@@ -60,6 +60,8 @@ public:
   void FillBuckets();
   // Drops the subsets' material references.
   void ReleaseMaterials(CRefManager* resources);
+  // Releases the materials, subsets, buckets and buffers: back to empty.
+  void Clear(CRefManager* resources);
 
   bool HasReflectiveSubsets() const {
     return !buckets[static_cast<std::size_t>(RenderMode::Reflective)].empty() ||

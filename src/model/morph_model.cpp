@@ -39,12 +39,7 @@ CMorphModel::CMorphModel(CRefManager* resources, CSettings* settings) : resource
 CMorphModel::~CMorphModel() { Reset(); }
 
 void CMorphModel::Reset() {
-  geometry_.ReleaseMaterials(resources_);
-  geometry_.subsets.clear();
-  for (auto& bucket : geometry_.buckets) bucket.clear();
-  geometry_.vertexBuffer.reset();
-  geometry_.indexBuffer.reset();
-  geometry_.vertexCount = geometry_.indexCount = 0;
+  geometry_.Clear(resources_);
   loaded_ = false;
   name_.clear();
   frameCount_ = 0;
