@@ -31,12 +31,14 @@ struct SceneFiles {
     audio_test::WriteOggTone(backing, 220, 44100 * 20, 2);
     audio_test::WriteOggTone(guitar, 330, 44100 * 20, 2);
     for (int i = 0; i < 4; ++i) {
-      loops.push_back(dir.Write("loop" + std::to_string(i) + ".wav",
-                                EncodeWav(audio_test::Sine(100.0 * (i + 1), 44100 * 2, 2), 2, 44100, WavSampleFormat::Pcm16)));
+      loops.push_back(
+          dir.Write("loop" + std::to_string(i) + ".wav",
+                    EncodeWav(audio_test::Sine(100.0 * (i + 1), 44100 * 2, 2), 2, 44100, WavSampleFormat::Pcm16)));
     }
     for (int i = 0; i < 8; ++i) {
-      shots.push_back(dir.Write("shot" + std::to_string(i) + ".wav",
-                                EncodeWav(audio_test::Sine(500.0 + 50 * i, 22050, 1), 1, 44100, WavSampleFormat::Pcm16)));
+      shots.push_back(
+          dir.Write("shot" + std::to_string(i) + ".wav",
+                    EncodeWav(audio_test::Sine(500.0 + 50 * i, 22050, 1), 1, 44100, WavSampleFormat::Pcm16)));
     }
   }
 };
@@ -85,7 +87,7 @@ void MixGameScene(benchmark::State& state) {
     shots.push_back(sound);
   }
   std::vector<float> out(44100 * 2);
-  system->Advance(44100, out.data());  // warm up: the effect and decoders fill
+  system->Advance(44100, out.data()); // warm up: the effect and decoders fill
   for (auto _ : state) {
     for (Sound* shot : shots) system->PlaySound(shot, false, nullptr);
     system->Advance(44100, out.data());

@@ -95,7 +95,8 @@ void BM_ComputeTangents(benchmark::State& state) {
     for (int x = 0; x < n; ++x) {
       const auto i = std::uint16_t(y * (n + 1) + x);
       const auto below = std::uint16_t(i + n + 1);
-      indices.insert(indices.end(), {i, std::uint16_t(i + 1), below, std::uint16_t(i + 1), std::uint16_t(below + 1), below});
+      indices.insert(indices.end(),
+                     {i, std::uint16_t(i + 1), below, std::uint16_t(i + 1), std::uint16_t(below + 1), below});
     }
   }
   for (auto _ : state) benchmark::DoNotOptimize(ComputeTangents(positions, normals, uvs, indices));

@@ -23,7 +23,8 @@ std::vector<std::uint8_t> GridModel(std::uint32_t rows, std::uint32_t columns) {
   formats::MeshRecord mesh;
   for (std::uint32_t r = 0; r < rows; ++r) {
     for (std::uint32_t c = 0; c < columns; ++c) {
-      mesh.vertices.push_back({static_cast<float>(c), std::sin(static_cast<float>(r + c) * 0.1f), static_cast<float>(r)});
+      mesh.vertices.push_back(
+          {static_cast<float>(c), std::sin(static_cast<float>(r + c) * 0.1f), static_cast<float>(r)});
       mesh.uvs.push_back({static_cast<float>(c) / columns, static_cast<float>(r) / rows});
       mesh.normals.push_back(formats::EncodeNormal(0, 0, 1));
     }
@@ -83,8 +84,8 @@ std::vector<std::uint8_t> MorphFile(std::uint32_t vertices, std::uint32_t frames
   surface.frameCount = frames;
   surface.vertexCount = vertices;
   for (std::uint32_t v = 0; v + 2 < vertices; v += 3)
-    surface.triangles.push_back({{static_cast<std::int32_t>(v), static_cast<std::int32_t>(v + 1),
-                                  static_cast<std::int32_t>(v + 2)}, 0});
+    surface.triangles.push_back(
+        {{static_cast<std::int32_t>(v), static_cast<std::int32_t>(v + 1), static_cast<std::int32_t>(v + 2)}, 0});
   surface.uvs.resize(vertices);
   for (std::uint32_t f = 0; f < frames; ++f) {
     for (std::uint32_t v = 0; v < vertices; ++v) {

@@ -164,7 +164,7 @@ void BM_TexturedDrawCalls(benchmark::State& state) {
     state.SkipWithError("no OpenGL device");
     return;
   }
-  scene.Frame();  // warm-up: programs, buffers, the read-back image
+  scene.Frame(); // warm-up: programs, buffers, the read-back image
   scene.Frame();
   std::uint64_t compiled = scene.device->Stats().programsCompiled;
   std::uint64_t drawAllocations = 0;

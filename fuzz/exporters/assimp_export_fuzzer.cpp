@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (BuildTmdFile(context, file, errors, progress)) {
     std::vector<std::uint8_t> bytes = formats::WriteTmd(file);
     formats::TmdFile back;
-    if (!formats::ReadTmd(bytes, back)) __builtin_trap();  // the exporter must write what the reader reads
+    if (!formats::ReadTmd(bytes, back)) __builtin_trap(); // the exporter must write what the reader reads
   }
   return 0;
 }

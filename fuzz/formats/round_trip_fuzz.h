@@ -15,7 +15,7 @@ int FuzzRoundTrip(const std::uint8_t* data, std::size_t size, Read read, Write w
   File file;
   std::string error;
   if (!read(bytes, file, &error)) {
-    if (error.empty()) std::abort();  // a refusal always says why
+    if (error.empty()) std::abort(); // a refusal always says why
     return 0;
   }
   std::vector<std::uint8_t> first = write(file);

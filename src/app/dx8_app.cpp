@@ -102,8 +102,10 @@ Result CDX8App::Create() {
 
   if (Result result = InitOnce(); app::Failed(result)) return DisplayErrorMsg(result);
   if (Result result = Initialize3DEnvironment(); app::Failed(result)) {
-    if (result != app::kMediaNotFound) DisplayErrorMsg(result);
-    else Shutdown();
+    if (result != app::kMediaNotFound)
+      DisplayErrorMsg(result);
+    else
+      Shutdown();
     return result;
   }
   ready_ = true;

@@ -16,9 +16,9 @@
 
 // What the framework found to draw with, offered to AcceptDevice.
 struct DeviceCandidate {
-  std::string adapterName;  // the renderer's name
+  std::string adapterName; // the renderer's name
   bool windowed = true;
-  bool offscreen = false;   // no display: frames go nowhere
+  bool offscreen = false; // no display: frames go nowhere
 };
 
 class CDX8App {
@@ -150,13 +150,13 @@ protected:
   int frameFailures_ = 0;
   int clientWidth_ = 640;
   int clientHeight_ = 480;
-  bool multisample_ = false;  // ask the window for a multisampled back buffer
+  bool multisample_ = false; // ask the window for a multisampled back buffer
   bool showCursor_ = true;
   bool clipCursor_ = false;
   std::string frameRateText_;
   bool vsyncWanted_ = false;
   bool vsyncCurrent_ = false;
-  int vsyncRefused_ = -1;  // the swap interval the context refused, -1 when none
+  int vsyncRefused_ = -1; // the swap interval the context refused, -1 when none
 
 private:
   void UpdateFrameRate();

@@ -41,8 +41,10 @@ double FrameTimer::Command(TimerCommand command) {
       }
       return 0.0;
     case TimerCommand::Advance:
-      if (stopped_) stopTime_ += 0.1;
-      else offset_ += 0.1;
+      if (stopped_)
+        stopTime_ += 0.1;
+      else
+        offset_ += 0.1;
       return 0.0;
     case TimerCommand::GetAbsoluteTime:
       return Now();

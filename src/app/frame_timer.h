@@ -8,13 +8,13 @@
 namespace app {
 
 enum class TimerCommand : int {
-  Reset = 0,            // base and elapsed marks to now, running
-  Start = 1,            // resume; the stopped span is left out of every time
-  Stop = 2,             // freeze: queries return the stop time
-  Advance = 3,          // move the timer 0.1 s forward
-  GetAbsoluteTime = 4,  // the timer's current time
-  GetAppTime = 5,       // time since Reset without stopped spans
-  GetElapsedTime = 6,   // time since the previous GetElapsedTime
+  Reset = 0,           // base and elapsed marks to now, running
+  Start = 1,           // resume; the stopped span is left out of every time
+  Stop = 2,            // freeze: queries return the stop time
+  Advance = 3,         // move the timer 0.1 s forward
+  GetAbsoluteTime = 4, // the timer's current time
+  GetAppTime = 5,      // time since Reset without stopped spans
+  GetElapsedTime = 6,  // time since the previous GetElapsedTime
 };
 
 class FrameTimer {
@@ -36,8 +36,8 @@ private:
   double Now() const;
 
   Clock clock_;
-  double offset_ = 0.0;    // added to the clock by Advance while running
-  double baseTime_ = 0.0;  // time of Reset, moved on by stopped spans
+  double offset_ = 0.0;   // added to the clock by Advance while running
+  double baseTime_ = 0.0; // time of Reset, moved on by stopped spans
   double lastElapsed_ = 0.0;
   double stopTime_ = 0.0;
   bool stopped_ = true;

@@ -5,11 +5,11 @@
 #include "app/render_defaults.h"
 #include "app/screenshots.h"
 #include "app/utilities.h"
-#include "platform/file_system.h"
-#include "platform/trace.h"
 #include "audio/audio_startup.h"
 #include "audio/engine/sound.h"
 #include "audio/sound_loader.h"
+#include "platform/file_system.h"
+#include "platform/trace.h"
 #include "render/texel.h"
 #include "settings/settings.h"
 

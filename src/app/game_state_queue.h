@@ -27,7 +27,7 @@ public:
   struct Change {
     int state;
     int param;
-    float delay;  // seconds left before the change takes effect
+    float delay; // seconds left before the change takes effect
   };
 
   int State() const { return state_; }

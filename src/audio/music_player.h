@@ -11,9 +11,9 @@
 #include <string_view>
 
 struct MusicVolumes {
-  int master = 60;  // MASTERVOLUME, 0..100
-  int sfx = 100;    // SFXVOLUME, kept but applied nowhere
-  int music = 100;  // MUSICVOLUME, 0..100
+  int master = 60; // MASTERVOLUME, 0..100
+  int sfx = 100;   // SFXVOLUME, kept but applied nowhere
+  int music = 100; // MUSICVOLUME, 0..100
 };
 
 class MusicPlayer {

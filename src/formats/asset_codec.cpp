@@ -9,7 +9,7 @@ namespace {
 
 // The exporters' constants, kept in single precision.
 constexpr float kDegreesPerRadian = 57.295776f;
-constexpr float kBytesPerDegree = 0.7083333f;  // 255 / 360
+constexpr float kBytesPerDegree = 0.7083333f; // 255 / 360
 constexpr float kRadiansPerByte = 2.0f * 3.14159f / 255.0f;
 
 // Truncates toward zero and keeps the low eight bits. The angle is already

@@ -56,12 +56,12 @@ Vec3f DecodeNormal(PackedNormal normal);
 // above 1 stay above 255; the result is clamped to 0..65535 (and NaN gives 0)
 // instead of wrapping.
 std::uint16_t EncodeColor(float component);
-float DecodeColor(std::uint16_t value);  // value / 255
+float DecodeColor(std::uint16_t value); // value / 255
 
 // A rotation-matrix component as a 16-bit value: c × 32767 truncated toward
 // zero, clamped to -32767..32767 (NaN gives 0).
 std::int16_t EncodeRotation(float component);
-float DecodeRotation(std::int16_t value);  // value / 32767
+float DecodeRotation(std::int16_t value); // value / 32767
 
 // The playback factor of a sampled animation whose header stores the
 // percentage of frames dropped: clamp((100 − percent) / 100, 0.1, 1),

@@ -1,10 +1,10 @@
 #include "formats/binary_io.h"
 
+#include <unistd.h>
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <unistd.h>
 
 namespace formats {
 
@@ -37,8 +37,7 @@ std::int16_t ByteReader::I16() { return static_cast<std::int16_t>(U16()); }
 std::uint32_t ByteReader::U32() {
   const std::uint8_t* p;
   if (!Take(4, p)) return 0;
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
 std::int32_t ByteReader::I32() { return static_cast<std::int32_t>(U32()); }

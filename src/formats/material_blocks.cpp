@@ -4,16 +4,11 @@
 
 namespace formats {
 
-Color16 EncodeColor(Color3f color) {
-  return {EncodeColor(color.r), EncodeColor(color.g), EncodeColor(color.b)};
-}
+Color16 EncodeColor(Color3f color) { return {EncodeColor(color.r), EncodeColor(color.g), EncodeColor(color.b)}; }
 
-Color3f DecodeColor(Color16 color) {
-  return {DecodeColor(color.r), DecodeColor(color.g), DecodeColor(color.b)};
-}
+Color3f DecodeColor(Color16 color) { return {DecodeColor(color.r), DecodeColor(color.g), DecodeColor(color.b)}; }
 
-std::vector<std::string> TextureNamesByIndex(const std::vector<TextureEntry>& entries,
-                                             std::size_t tableSize) {
+std::vector<std::string> TextureNamesByIndex(const std::vector<TextureEntry>& entries, std::size_t tableSize) {
   std::vector<std::string> names(tableSize);
   for (const TextureEntry& entry : entries) {
     if (entry.index < tableSize) names[entry.index] = entry.name;

@@ -14,7 +14,9 @@
 
 namespace formats {
 
-namespace detail { class Parser; }
+namespace detail {
+class Parser;
+}
 
 struct Color3f {
   float r = 0.0f;
@@ -35,8 +37,8 @@ Color16 EncodeColor(Color3f color);
 Color3f DecodeColor(Color16 color);
 
 struct TextureEntry {
-  std::string name;         // bitmap file name without a directory part
-  std::uint32_t index = 0;  // the entry's own position, as stored
+  std::string name;        // bitmap file name without a directory part
+  std::uint32_t index = 0; // the entry's own position, as stored
   friend bool operator==(const TextureEntry&, const TextureEntry&) = default;
 };
 
@@ -60,8 +62,8 @@ struct MaterialProperties {
   std::uint32_t visible = 1;
   std::uint32_t dataId = 0;
   std::uint32_t hasColorKey = 0;
-  Color16 colorKey;  // stored only when hasColorKey is non-zero
-  std::array<LayerAnimation, 2> layers;  // base layer, second layer
+  Color16 colorKey;                     // stored only when hasColorKey is non-zero
+  std::array<LayerAnimation, 2> layers; // base layer, second layer
   std::uint32_t renderLast = 0;
   std::uint32_t renderFirst = 0;
   friend bool operator==(const MaterialProperties&, const MaterialProperties&) = default;
@@ -81,15 +83,15 @@ enum TextureSlot : int {
 
 struct MaterialRecord {
   std::string name;
-  std::uint32_t index = 0;     // the record's own position, as stored
-  std::uint32_t twoSided = 0;  // 1 when two-sided
+  std::uint32_t index = 0;    // the record's own position, as stored
+  std::uint32_t twoSided = 0; // 1 when two-sided
   MaterialProperties properties;
   Color16 diffuse;
   Color16 ambient;
   Color16 specular;
   Color16 selfIllumColor;
-  float shininess = 0.0f;          // 0..1
-  float shininessStrength = 0.0f;  // specular level
+  float shininess = 0.0f;         // 0..1
+  float shininessStrength = 0.0f; // specular level
   // Texture entry index per slot (TextureSlot order), -1 for none. Kept as
   // stored, even when outside the texture table.
   std::array<std::int32_t, kTextureSlotCount> textureSlots{-1, -1, -1, -1, -1, -1, -1};
@@ -98,8 +100,7 @@ struct MaterialRecord {
 
 // The texture names stored at their entries' own indices in a table of
 // `tableSize` slots; entries whose index falls outside the table are dropped.
-std::vector<std::string> TextureNamesByIndex(const std::vector<TextureEntry>& entries,
-                                             std::size_t tableSize);
+std::vector<std::string> TextureNamesByIndex(const std::vector<TextureEntry>& entries, std::size_t tableSize);
 
 // Smallest stored sizes, used to bound counts before allocating.
 inline constexpr std::size_t kMinTextureEntryBytes = 1 + 4;

@@ -221,8 +221,8 @@ void WriteSpline(ByteWriter& out, const SplineRecord& record) {
 }
 
 template <class Record, class ReadOne>
-bool ReadRecords(Parser& p, const char* name, std::uint32_t count, std::size_t minBytes,
-                 std::vector<Record>& out, ReadOne readOne) {
+bool ReadRecords(Parser& p, const char* name, std::uint32_t count, std::size_t minBytes, std::vector<Record>& out,
+                 ReadOne readOne) {
   p.At(name);
   if (!p.Bounded(count, minBytes, name)) return false;
   out.resize(count);
@@ -248,8 +248,7 @@ bool ReadModelContent(Parser& p, bool scene, ModelContent& out) {
   // Every table follows the header, so each count is bounded by what is left.
   const std::size_t minMeshBytes = kMinMeshBytes + (scene ? 2 : 0);
   if (!p.Bounded(meshCount, minMeshBytes, "mesh") || !p.Bounded(lightCount, kMinLightBytes, "light") ||
-      !p.Bounded(helperCount, kMinHelperBytes, "helper") ||
-      !p.Bounded(splineCount, kMinSplineRecordBytes, "spline")) {
+      !p.Bounded(helperCount, kMinHelperBytes, "helper") || !p.Bounded(splineCount, kMinSplineRecordBytes, "spline")) {
     return false;
   }
   if (!ReadTextureEntries(p, textureCount, out.textures)) return false;

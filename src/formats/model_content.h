@@ -31,19 +31,19 @@ struct FaceGroup {
 };
 
 struct MeshRecord {
-  Vec3f pivot;                // world position of the node
-  std::uint16_t hasUV2 = 0;   // scene meshes only: a light-map coordinate set
-  std::vector<std::uint32_t> cornerVertex;  // vertex index per corner
-  std::vector<Vec3f> vertices;              // relative to the pivot, unscaled
+  Vec3f pivot;                             // world position of the node
+  std::uint16_t hasUV2 = 0;                // scene meshes only: a light-map coordinate set
+  std::vector<std::uint32_t> cornerVertex; // vertex index per corner
+  std::vector<Vec3f> vertices;             // relative to the pivot, unscaled
   std::uint16_t hasUV = 0;
-  std::vector<std::uint32_t> cornerUV;   // when hasUV: first-set index per corner
-  std::vector<std::uint32_t> cornerUV2;  // when hasUV and hasUV2 (scenes): second set
-  std::vector<Vec2f> uvs;                // both sets merged; v grows upwards
+  std::vector<std::uint32_t> cornerUV;  // when hasUV: first-set index per corner
+  std::vector<std::uint32_t> cornerUV2; // when hasUV and hasUV2 (scenes): second set
+  std::vector<Vec2f> uvs;               // both sets merged; v grows upwards
   std::uint16_t hasNormals = 0;
-  std::vector<std::uint32_t> cornerNormal;  // when hasNormals
+  std::vector<std::uint32_t> cornerNormal; // when hasNormals
   std::vector<PackedNormal> normals;
-  std::vector<Color16> colors;  // 0 or cornerCount colours in corner order
-  std::uint32_t faceCount = 0;  // as stored (readers may ignore it)
+  std::vector<Color16> colors; // 0 or cornerCount colours in corner order
+  std::uint32_t faceCount = 0; // as stored (readers may ignore it)
   std::vector<FaceGroup> groups;
 
   std::size_t CornerCount() const { return cornerVertex.size(); }
@@ -71,10 +71,10 @@ struct LightRecord {
   std::string name;
   std::uint16_t type = kLightOmni;
   Vec3f position;
-  Vec3f axisX;      // first row of the world transform
-  Vec3f axisY;      // second row
-  Vec3f direction;  // negated third row: where the light points
-  Color3f color;    // not swapped, not scaled
+  Vec3f axisX;     // first row of the world transform
+  Vec3f axisY;     // second row
+  Vec3f direction; // negated third row: where the light points
+  Color3f color;   // not swapped, not scaled
   float intensity = 1.0f;
   UserText userText;
   friend bool operator==(const LightRecord&, const LightRecord&) = default;
@@ -83,29 +83,29 @@ struct LightRecord {
 struct HelperRecord {
   std::string name;
   Vec3f position;
-  Vec3f axisX;  // first row
-  Vec3f axisY;  // third row: the source frame's up axis (the file's Y)
-  Vec3f axisZ;  // second row
+  Vec3f axisX; // first row
+  Vec3f axisY; // third row: the source frame's up axis (the file's Y)
+  Vec3f axisZ; // second row
   UserText userText;
   friend bool operator==(const HelperRecord&, const HelperRecord&) = default;
 };
 
 struct Spline {
   std::uint8_t closed = 0;
-  std::vector<Vec3f> knots;  // relative to the node position; at most 65535
+  std::vector<Vec3f> knots; // relative to the node position; at most 65535
   friend bool operator==(const Spline&, const Spline&) = default;
 };
 
 struct SplineRecord {
   std::string name;
   Vec3f position;
-  std::vector<Spline> splines;  // at most 65535
+  std::vector<Spline> splines; // at most 65535
   UserText userText;
   friend bool operator==(const SplineRecord&, const SplineRecord&) = default;
 };
 
 struct ModelContent {
-  float scale = 1.0f;  // positions are stored unscaled
+  float scale = 1.0f; // positions are stored unscaled
   std::vector<TextureEntry> textures;
   std::vector<MaterialRecord> materials;
   std::vector<MeshRecord> meshes;

@@ -40,9 +40,7 @@ void WriteU32Table(ByteWriter& out, const std::vector<std::uint32_t>& values, st
   for (std::size_t i = stored; i < count; ++i) out.U32(0);
 }
 
-void WriteText(ByteWriter& out, std::string_view text) {
-  out.ZString(text.substr(0, text.find('\0')));
-}
+void WriteText(ByteWriter& out, std::string_view text) { out.ZString(text.substr(0, text.find('\0'))); }
 
 void WriteFixedName(ByteWriter& out, std::string_view name, std::size_t width) {
   if (width == 0) return;

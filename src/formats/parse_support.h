@@ -15,8 +15,7 @@
 
 namespace formats::detail {
 
-static_assert(std::endian::native == std::endian::little,
-              "the bulk array copies assume a little-endian host");
+static_assert(std::endian::native == std::endian::little, "the bulk array copies assume a little-endian host");
 
 // Wraps a ByteReader for one file. Every refusal goes through Fail, which
 // keeps the first message together with the record being read and the byte

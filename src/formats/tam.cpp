@@ -166,20 +166,18 @@ bool ReadTamContent(Parser& p, std::span<const std::uint8_t> bytes, TamFile& out
 
 void WriteSurface(ByteWriter& out, const TamSurface& surface) {
   const std::size_t start = out.Size();
-  auto patch = [&](std::size_t field) {
-    out.PatchU32(start + field, static_cast<std::uint32_t>(out.Size() - start));
-  };
+  auto patch = [&](std::size_t field) { out.PatchU32(start + field, static_cast<std::uint32_t>(out.Size() - start)); };
   detail::WriteFixedName(out, surface.name, kNameBytes);
   out.I32(surface.flags);
   out.U32(surface.frameCount);
   out.I32(surface.shaderCount);
   out.U32(surface.vertexCount);
   out.U32(static_cast<std::uint32_t>(surface.triangles.size()));
-  out.U32(0);  // triangleOffset
+  out.U32(0); // triangleOffset
   out.I32(surface.shaderOffset);
-  out.U32(0);  // uvOffset
-  out.U32(0);  // vertexOffset
-  out.U32(0);  // endOffset
+  out.U32(0); // uvOffset
+  out.U32(0); // vertexOffset
+  out.U32(0); // endOffset
   patch(84);
   detail::WriteArray(out, surface.triangles);
   patch(92);

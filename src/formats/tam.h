@@ -19,8 +19,8 @@
 namespace formats {
 
 struct TamTag {
-  std::string name;   // 64-byte field before version 4, at most 63 bytes kept
-  UserText userText;  // version 4 only
+  std::string name;  // 64-byte field before version 4, at most 63 bytes kept
+  UserText userText; // version 4 only
   friend bool operator==(const TamTag&, const TamTag&) = default;
 };
 
@@ -33,8 +33,8 @@ struct TamTagFrame {
 };
 
 struct TamTriangle {
-  std::array<std::int32_t, 3> vertices{};  // indices within the surface
-  std::int32_t material = 0;               // material record index, never negative
+  std::array<std::int32_t, 3> vertices{}; // indices within the surface
+  std::int32_t material = 0;              // material record index, never negative
   friend bool operator==(const TamTriangle&, const TamTriangle&) = default;
 };
 
@@ -48,24 +48,24 @@ struct MorphVertex {
 };
 
 struct TamSurface {
-  std::string name;  // at most 63 bytes are stored
-  std::int32_t flags = 0;         // not used
-  std::int32_t shaderCount = 0;   // not used
-  std::int32_t shaderOffset = 0;  // not used, kept as stored
-  std::uint32_t frameCount = 0;   // frames stored for this surface
+  std::string name;              // at most 63 bytes are stored
+  std::int32_t flags = 0;        // not used
+  std::int32_t shaderCount = 0;  // not used
+  std::int32_t shaderOffset = 0; // not used, kept as stored
+  std::uint32_t frameCount = 0;  // frames stored for this surface
   std::uint32_t vertexCount = 0;
   std::vector<TamTriangle> triangles;
-  std::vector<Vec2f> uvs;              // vertexCount entries, used as stored
-  std::vector<MorphVertex> vertices;   // frameCount × vertexCount, frame-major
+  std::vector<Vec2f> uvs;            // vertexCount entries, used as stored
+  std::vector<MorphVertex> vertices; // frameCount × vertexCount, frame-major
   friend bool operator==(const TamSurface&, const TamSurface&) = default;
 };
 
 struct TamFile {
-  int version = 4;        // 1 … 4
-  float scale = 1.0f;     // version 1: 1
-  std::uint32_t divisor = 64;  // version 1: 64; never 0 in a file that loads
+  int version = 4;            // 1 … 4
+  float scale = 1.0f;         // version 1: 1
+  std::uint32_t divisor = 64; // version 1: 64; never 0 in a file that loads
   std::uint32_t frameCount = 1;
-  std::uint32_t reduction = 0;  // percentage of frames dropped
+  std::uint32_t reduction = 0; // percentage of frames dropped
   // The frame stride of the in-memory vertex arrays: at least the sum of the
   // surfaces' vertex counts (the writer never stores less than that sum).
   std::uint32_t vertexTotal = 0;
@@ -74,7 +74,7 @@ struct TamFile {
   std::vector<MaterialRecord> materials;
   std::vector<TamTag> tags;
   std::vector<TamTagFrame> tagFrames;  // frameCount × tags, frame-major
-  std::vector<std::uint32_t> frameMap;  // versions 3 and 4: frameCount entries
+  std::vector<std::uint32_t> frameMap; // versions 3 and 4: frameCount entries
   std::vector<TamSurface> surfaces;
 
   // clamp((100 − reduction) / 100, 0.1, 1), in floating point.

@@ -61,7 +61,7 @@ bool ReadTsa(std::span<const std::uint8_t> bytes, TsaFile& out, std::string* err
 std::vector<std::uint8_t> WriteTsa(const TsaFile& file) {
   ByteWriter out;
   const std::size_t sampleCount = file.SampleCount();
-  out.FixedString(file.version, 5);  // all five bytes: "V2.0V" is not "V2.0"
+  out.FixedString(file.version, 5); // all five bytes: "V2.0V" is not "V2.0"
   out.F32(file.scale);
   out.I32(file.frameTotal);
   out.U32(file.compression);

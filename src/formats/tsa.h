@@ -13,18 +13,18 @@ namespace formats {
 
 struct TsaFile {
   std::string version = "V1.0";
-  float scale = 1.0f;  // the export scale (players use the skinned mesh's)
+  float scale = 1.0f; // the export scale (players use the skinned mesh's)
   // Sum over the exported ranges of (last − first + 1); a range given
   // backwards contributes a negative amount, so the stored u32 is signed.
   std::int32_t frameTotal = 0;
-  std::uint32_t compression = 0;  // percentage of frames dropped, 0 … 90
+  std::uint32_t compression = 0; // percentage of frames dropped, 0 … 90
   std::vector<std::string> tagNames;
   // The frame number of each sample; sampleCount = sampleFrames.size().
   std::vector<std::uint32_t> sampleFrames;
   // Sample-major: all tags of sample 0, then of sample 1, …
   std::vector<TransformRecord> tagSamples;
   std::vector<std::string> boneNames;
-  std::vector<TransformRecord> boneSamples;  // sample-major, like tagSamples
+  std::vector<TransformRecord> boneSamples; // sample-major, like tagSamples
 
   std::size_t SampleCount() const { return sampleFrames.size(); }
   // clamp((100 − compression) / 100, 0.1, 1): the share of frames kept.

@@ -132,7 +132,11 @@ bool ReadMeshBlock(Parser& p, TsmMesh& mesh, std::size_t& nextBlock) {
 // Every parent is -1 or a bone index, and following parents from any bone
 // reaches a root: the bones form a forest without cycles.
 bool ParentsFormForest(const std::vector<TsmBone>& bones) {
-  enum State : std::uint8_t { kUnseen, kOnPath, kDone };
+  enum State : std::uint8_t {
+    kUnseen,
+    kOnPath,
+    kDone
+  };
   std::vector<State> state(bones.size(), kUnseen);
   std::vector<std::size_t> path;
   for (std::size_t i = 0; i < bones.size(); ++i) {
@@ -226,19 +230,17 @@ bool ReadTsmContent(Parser& p, TsmFile& out) {
 void WriteMeshBlock(ByteWriter& out, const TsmMesh& mesh) {
   const std::size_t start = out.Size();
   const std::size_t vertexCount = mesh.VertexCount();
-  auto patch = [&](std::size_t field) {
-    out.PatchU32(start + field, static_cast<std::uint32_t>(out.Size() - start));
-  };
+  auto patch = [&](std::size_t field) { out.PatchU32(start + field, static_cast<std::uint32_t>(out.Size() - start)); };
   detail::WriteFixedName(out, mesh.name, kNameBytes);
   out.U32(mesh.flags);
   out.U32(mesh.materialSlots);
   out.U32(static_cast<std::uint32_t>(vertexCount));
   out.U32(static_cast<std::uint32_t>(mesh.triangles.size()));
-  out.U32(0);  // trianglesOffset
+  out.U32(0); // trianglesOffset
   out.U32(mesh.reserved);
-  out.U32(0);  // texCoordsOffset
-  out.U32(0);  // verticesOffset
-  out.U32(0);  // endOffset
+  out.U32(0); // texCoordsOffset
+  out.U32(0); // verticesOffset
+  out.U32(0); // endOffset
 
   patch(80);
   detail::WriteArray(out, mesh.triangles);
@@ -276,7 +278,7 @@ bool ReadTsm(std::span<const std::uint8_t> bytes, TsmFile& out, std::string* err
 
 std::vector<std::uint8_t> WriteTsm(const TsmFile& file) {
   ByteWriter out;
-  out.FixedString(file.version, 5);  // all five bytes: "V2.0V" is not "V2.0"
+  out.FixedString(file.version, 5); // all five bytes: "V2.0V" is not "V2.0"
   out.F32(file.scale);
   out.U32(static_cast<std::uint32_t>(file.meshes.size()));
   out.U32(static_cast<std::uint32_t>(file.VertexTotal()));

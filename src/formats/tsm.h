@@ -35,33 +35,33 @@ void EncodeRotationRows(const std::array<Vec3f, 3>& rows, TransformRecord& recor
 
 struct TsmTag {
   std::string name;
-  UserText userText;  // version-2 files only
+  UserText userText; // version-2 files only
   friend bool operator==(const TsmTag&, const TsmTag&) = default;
 };
 
 struct TsmTriangle {
   // Vertex indices as stored: corners 0, 2, 1 of the source face.
   std::array<std::uint32_t, 3> vertices{};
-  std::int32_t material = -1;  // material record index, -1 for none
+  std::int32_t material = -1; // material record index, -1 for none
   friend bool operator==(const TsmTriangle&, const TsmTriangle&) = default;
 };
 
 struct TsmInfluence {
-  std::uint32_t bone = 0;  // index into the bone table
-  Vec3f offset;            // bind-pose position in the bone's space, (x, z, y)
-  PackedNormal normal;     // vertex normal in the bone's space
+  std::uint32_t bone = 0; // index into the bone table
+  Vec3f offset;           // bind-pose position in the bone's space, (x, z, y)
+  PackedNormal normal;    // vertex normal in the bone's space
   float weight = 0.0f;
   friend bool operator==(const TsmInfluence&, const TsmInfluence&) = default;
 };
 inline constexpr std::size_t kInfluenceBytes = 22;
 
 struct TsmMesh {
-  std::string name;                 // at most 63 bytes are stored
-  std::uint32_t flags = 0;          // always 0
-  std::uint32_t materialSlots = 1;  // sub-materials of the node's material
-  std::uint32_t reserved = 108;     // always 108; not an offset
+  std::string name;                // at most 63 bytes are stored
+  std::uint32_t flags = 0;         // always 0
+  std::uint32_t materialSlots = 1; // sub-materials of the node's material
+  std::uint32_t reserved = 108;    // always 108; not an offset
   std::vector<TsmTriangle> triangles;
-  std::vector<Vec2f> texCoords;  // per vertex: s, t (t already flipped)
+  std::vector<Vec2f> texCoords; // per vertex: s, t (t already flipped)
   // Per vertex, the number of its influences; the influences of all vertices
   // follow one another in `influences`. vertexCount = influenceCounts.size().
   std::vector<std::uint32_t> influenceCounts;
@@ -73,8 +73,8 @@ struct TsmMesh {
 
 struct TsmBone {
   std::string name;
-  std::int32_t parent = -1;  // index of the parent bone, -1 for a root
-  TransformRecord bind;      // relative to the parent (world for a root)
+  std::int32_t parent = -1; // index of the parent bone, -1 for a root
+  TransformRecord bind;     // relative to the parent (world for a root)
   friend bool operator==(const TsmBone&, const TsmBone&) = default;
 };
 

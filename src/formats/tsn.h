@@ -14,8 +14,8 @@
 namespace formats {
 
 struct TsnFile : ModelContent {
-  Color3f ambient;     // scene ambient light colour, 0..1, not swapped
-  Color3f background;  // scene background colour
+  Color3f ambient;    // scene ambient light colour, 0..1, not swapped
+  Color3f background; // scene background colour
   friend bool operator==(const TsnFile&, const TsnFile&) = default;
 };
 

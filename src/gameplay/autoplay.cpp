@@ -17,8 +17,8 @@ Autoplay::Autoplay(song::SongChart& chart) {
   // chord, so they are played together.
   std::int64_t groupTick = 0;
   for (song::ChartNote* note : notes) {
-    const bool fits = !groups_.empty() && note->tick - groupTick <= kChordSpreadTicks &&
-                      !groups_.back().notes[note->lane];
+    const bool fits =
+        !groups_.empty() && note->tick - groupTick <= kChordSpreadTicks && !groups_.back().notes[note->lane];
     if (!fits) {
       groups_.emplace_back();
       groups_.back().time = note->time;

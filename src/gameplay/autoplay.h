@@ -21,8 +21,8 @@ class PlayScreen;
 
 struct InputFrame {
   std::array<bool, 5> frets{};
-  bool strum = false;      // press "Strum Down" this frame
-  bool starPower = false;  // press "Star Power Activate" this frame
+  bool strum = false;     // press "Strum Down" this frame
+  bool starPower = false; // press "Star Power Activate" this frame
   float whammy = 0.0f;
 };
 

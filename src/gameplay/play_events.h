@@ -17,7 +17,7 @@ enum SoundSet : int {
   SOUND_STAR_POWER_READY = 1,
   SOUND_PHRASE_COMPLETE = 2,
   SOUND_EXPLOSION = 3,
-  SOUND_LOOP_DANGER = 4,  // performance loops 4..7 by level 0..3
+  SOUND_LOOP_DANGER = 4, // performance loops 4..7 by level 0..3
   SOUND_SONG_INTRO = 8,
   SOUND_INTRO = 9,
 };

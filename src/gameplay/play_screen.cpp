@@ -150,11 +150,20 @@ void PlayScreen::Restart() {
 
 void PlayScreen::Update(float dt) {
   switch (State()) {
-    case STATE_SONG_INTRO: UpdateIntro(dt); break;
-    case STATE_PLAYING: UpdatePlaying(dt); break;
-    case STATE_PAUSED: UpdatePaused(dt); break;
-    case STATE_SONG_OVER: UpdateSongOver(dt); break;
-    default: break;
+    case STATE_SONG_INTRO:
+      UpdateIntro(dt);
+      break;
+    case STATE_PLAYING:
+      UpdatePlaying(dt);
+      break;
+    case STATE_PAUSED:
+      UpdatePaused(dt);
+      break;
+    case STATE_SONG_OVER:
+      UpdateSongOver(dt);
+      break;
+    default:
+      break;
   }
   if (keyboard_) keyboard_->ClearPressed();
 }
@@ -224,7 +233,8 @@ void PlayScreen::UpdatePlaying(float dt) {
   if (KeyPressed(input::kKeyDown)) {
     for (int d = 0; d < song::kDifficultyCount; ++d) {
       song::XmlExportResult written = song::ExportChartXml(*chart_, d);
-      if (written != song::XmlExportResult::NoNotes) events_->OnChartExported(d, written == song::XmlExportResult::Written);
+      if (written != song::XmlExportResult::NoNotes)
+        events_->OnChartExported(d, written == song::XmlExportResult::Written);
     }
   }
 }

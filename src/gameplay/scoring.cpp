@@ -26,9 +26,7 @@ int PerformanceLevel(float rock) {
   return level;
 }
 
-int HudRockLevel(float rock) {
-  return std::max(0, static_cast<int>(std::floor(rock / kRockPerLevel - 0.1f)));
-}
+int HudRockLevel(float rock) { return std::max(0, static_cast<int>(std::floor(rock / kRockPerLevel - 0.1f))); }
 
 int Stars(float score, int baseScore) {
   const double base = baseScore;

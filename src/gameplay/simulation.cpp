@@ -25,9 +25,9 @@ struct ActionName {
   int action;
 };
 constexpr ActionName kActionNames[] = {
-    {"green", ACTION_GREEN},         {"red", ACTION_RED},
-    {"yellow", ACTION_YELLOW},       {"blue", ACTION_BLUE},
-    {"orange", ACTION_ORANGE},       {"strumup", ACTION_STRUM_UP},
+    {"green", ACTION_GREEN},          {"red", ACTION_RED},
+    {"yellow", ACTION_YELLOW},        {"blue", ACTION_BLUE},
+    {"orange", ACTION_ORANGE},        {"strumup", ACTION_STRUM_UP},
     {"strumdown", ACTION_STRUM_DOWN}, {"whammy", ACTION_WHAMMY},
     {"starpower", ACTION_STAR_POWER}, {"select", ACTION_SELECT},
     {"start", ACTION_START},
@@ -202,7 +202,8 @@ SimulationResult RunSimulation(const SimulationOptions& options) {
       const double now = chart.Now();
       if (autoplay) {
         InputFrame input = autoplay->Next(screen, chart.Now());
-        for (int lane = 0; lane < kLanes; ++lane) device.SetButton(SimulatedButton(ACTION_GREEN + lane), input.frets[lane]);
+        for (int lane = 0; lane < kLanes; ++lane)
+          device.SetButton(SimulatedButton(ACTION_GREEN + lane), input.frets[lane]);
         device.SetButton(SimulatedButton(ACTION_STRUM_DOWN), input.strum);
         device.SetButton(SimulatedButton(ACTION_STAR_POWER), input.starPower);
         SetAction(device, ACTION_WHAMMY, input.whammy);

@@ -20,7 +20,7 @@ namespace gameplay {
 
 struct ScriptEvent {
   double time = 0.0;
-  int action = 0;  // InputAction
+  int action = 0; // InputAction
   float value = 0.0f;
 };
 
@@ -44,7 +44,7 @@ struct SimulationOptions {
 struct SimulationResult {
   bool ok = false;
   std::string error;
-  std::string json;  // one JSON object (with a "log" array when asked)
+  std::string json; // one JSON object (with a "log" array when asked)
   int frames = 0;
 };
 

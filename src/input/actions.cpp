@@ -28,10 +28,14 @@ bool IsMenuActionPressed(const CJoystick& joystick, const CKeyboardState& keyboa
                          int action) {
   if (IsActionPressed(joystick, settings, action)) return true;
   switch (action) {
-    case ACTION_GREEN: return keyboard.IsKeyPressed(kKeyEnter);
-    case ACTION_STRUM_UP: return keyboard.IsKeyPressed(kKeyUp);
-    case ACTION_STRUM_DOWN: return keyboard.IsKeyPressed(kKeyDown);
-    default: return false;
+    case ACTION_GREEN:
+      return keyboard.IsKeyPressed(kKeyEnter);
+    case ACTION_STRUM_UP:
+      return keyboard.IsKeyPressed(kKeyUp);
+    case ACTION_STRUM_DOWN:
+      return keyboard.IsKeyPressed(kKeyDown);
+    default:
+      return false;
   }
 }
 

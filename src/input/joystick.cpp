@@ -6,7 +6,7 @@
 namespace {
 
 constexpr int kRange = 1000;
-constexpr int kDeadZone = 10;  // 1% of the range, on the X axis only
+constexpr int kDeadZone = 10; // 1% of the range, on the X axis only
 constexpr float kFlickPosition = 0.07f;
 constexpr float kFlickChange = 0.05f;
 
@@ -64,9 +64,7 @@ void CJoystick::Poll() {
   }
 }
 
-bool CJoystick::IsButtonDown(int button) const {
-  return ready_ && button >= 0 && button < kButtons && down_[button];
-}
+bool CJoystick::IsButtonDown(int button) const { return ready_ && button >= 0 && button < kButtons && down_[button]; }
 
 bool CJoystick::IsButtonPressed(int button) const {
   return ready_ && button >= 0 && button < kButtons && pressed_[button];

@@ -15,16 +15,35 @@ void CMouseState::Up(Button button) {
 void CMouseState::OnMessage(platform::MessageKind message, std::uint32_t wordParam) {
   using platform::MessageKind;
   switch (message) {
-    case MessageKind::LButtonDown: Down(kLeft); break;
-    case MessageKind::LButtonUp: Up(kLeft); break;
-    case MessageKind::LButtonDoubleClick: doubleClick_[kLeft] = 1; break;
-    case MessageKind::RButtonDown: Down(kRight); break;
-    case MessageKind::RButtonUp: Up(kRight); break;
-    case MessageKind::RButtonDoubleClick: doubleClick_[kRight] = 1; break;
-    case MessageKind::MButtonDown: Down(kMiddle); break;
-    case MessageKind::MButtonUp: Up(kMiddle); break;
-    case MessageKind::MouseWheel: wheelDelta_ = platform::SignedHighWord(wordParam); break;
-    default: break;
+    case MessageKind::LButtonDown:
+      Down(kLeft);
+      break;
+    case MessageKind::LButtonUp:
+      Up(kLeft);
+      break;
+    case MessageKind::LButtonDoubleClick:
+      doubleClick_[kLeft] = 1;
+      break;
+    case MessageKind::RButtonDown:
+      Down(kRight);
+      break;
+    case MessageKind::RButtonUp:
+      Up(kRight);
+      break;
+    case MessageKind::RButtonDoubleClick:
+      doubleClick_[kRight] = 1;
+      break;
+    case MessageKind::MButtonDown:
+      Down(kMiddle);
+      break;
+    case MessageKind::MButtonUp:
+      Up(kMiddle);
+      break;
+    case MessageKind::MouseWheel:
+      wheelDelta_ = platform::SignedHighWord(wordParam);
+      break;
+    default:
+      break;
   }
 }
 
@@ -48,6 +67,8 @@ void CMouseState::ScaleCursor(int screenWidth, int screenHeight, int virtualWidt
     virtualX_ = virtualY_ = 0;
     return;
   }
-  virtualX_ = static_cast<int>(static_cast<float>(virtualWidth) / static_cast<float>(screenWidth) * static_cast<float>(x_));
-  virtualY_ = static_cast<int>(static_cast<float>(virtualHeight) / static_cast<float>(screenHeight) * static_cast<float>(y_));
+  virtualX_ =
+      static_cast<int>(static_cast<float>(virtualWidth) / static_cast<float>(screenWidth) * static_cast<float>(x_));
+  virtualY_ =
+      static_cast<int>(static_cast<float>(virtualHeight) / static_cast<float>(screenHeight) * static_cast<float>(y_));
 }

@@ -10,7 +10,12 @@
 
 class CMouseState {
 public:
-  enum Button { kLeft = 0, kRight = 1, kMiddle = 2, kButtons = 3 };
+  enum Button {
+    kLeft = 0,
+    kRight = 1,
+    kMiddle = 2,
+    kButtons = 3
+  };
 
   // A mouse message with its word parameter (the wheel delta is its signed
   // high word). Other messages are ignored.

@@ -25,7 +25,7 @@ struct PointKeyHash {
 };
 
 std::uint32_t Bits(float v) {
-  if (v == 0.0f) v = 0.0f;  // -0 and +0 are the same point
+  if (v == 0.0f) v = 0.0f; // -0 and +0 are the same point
   std::uint32_t bits;
   std::memcpy(&bits, &v, sizeof bits);
   return bits;

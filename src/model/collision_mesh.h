@@ -28,7 +28,7 @@ public:
   const BoundingBox& Bounds() const { return bounds_; }
 
 private:
-  std::vector<std::array<std::uint32_t, 3>> corners_;  // position indices until Build
+  std::vector<std::array<std::uint32_t, 3>> corners_; // position indices until Build
   std::vector<render::Vec3> points_;
   std::vector<std::array<std::uint32_t, 3>> triangles_;
   std::vector<render::Vec3> normals_;

@@ -56,8 +56,10 @@ public:
     const auto index = static_cast<std::uint32_t>(vertices_.size());
     vertices_.push_back({p.x, p.y, p.z, normal.x, normal.y, normal.z, uv.x, uv.y});
     next_.push_back(kNone);
-    if (previous == kNone) first_[corner.position] = index;
-    else next_[previous] = index;
+    if (previous == kNone)
+      first_[corner.position] = index;
+    else
+      next_[previous] = index;
     return index;
   }
 
@@ -68,8 +70,8 @@ private:
   const std::vector<Vec3>& positions_;
   const std::vector<Vec2>& uvs_;
   const std::vector<Vec3>& normals_;
-  std::vector<std::uint32_t> first_;  // first vertex of each position
-  std::vector<std::uint32_t> next_;   // next vertex of the same position
+  std::vector<std::uint32_t> first_; // first vertex of each position
+  std::vector<std::uint32_t> next_;  // next vertex of the same position
   std::vector<ModelVertex> vertices_;
 };
 
@@ -94,8 +96,8 @@ void CModel::Reset() {
   splines_.clear();
 }
 
-bool CModel::Load(render::Device& device, const std::string& file, const std::string& textureFolder,
-                  bool ignorePivots, bool withMaterials) {
+bool CModel::Load(render::Device& device, const std::string& file, const std::string& textureFolder, bool ignorePivots,
+                  bool withMaterials) {
   Reset();
   std::vector<std::uint8_t> bytes;
   if (!platform::ReadFile(file, bytes)) {
@@ -166,7 +168,8 @@ bool CModel::Build(render::Device& device, const formats::TmdFile& file, const s
     const auto normalBase = static_cast<std::uint32_t>(normals.size());
     const bool hasNormals = mesh.hasNormals && mesh.cornerNormal.size() == mesh.CornerCount();
     if (hasNormals) {
-      for (const formats::PackedNormal& n : mesh.normals) normals.push_back(ToVec3(formats::SwapYZ(formats::DecodeNormal(n))));
+      for (const formats::PackedNormal& n : mesh.normals)
+        normals.push_back(ToVec3(formats::SwapYZ(formats::DecodeNormal(n))));
     } else {
       normals.push_back({0, 1, 0});
     }

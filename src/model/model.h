@@ -33,7 +33,7 @@ namespace model {
 // are not kept).
 struct ModelLight {
   std::string name;
-  std::uint16_t type = 0;  // 0 omni, 1 target spot, 2 directional, 3 free spot, 4 target directional
+  std::uint16_t type = 0; // 0 omni, 1 target spot, 2 directional, 3 free spot, 4 target directional
   render::Vec3 position;
   render::Vec3 direction;
   render::Vec3 colour;
@@ -116,8 +116,8 @@ public:
   CSettings* Settings() const { return settings_; }
 
 private:
-  bool Build(render::Device& device, const formats::TmdFile& file, const std::string& textureFolder,
-             bool ignorePivots, bool withMaterials, std::string* error);
+  bool Build(render::Device& device, const formats::TmdFile& file, const std::string& textureFolder, bool ignorePivots,
+             bool withMaterials, std::string* error);
   void Reset();
 
   CRefManager* resources_;

@@ -53,18 +53,26 @@ public:
   void Undo() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
       switch (it->kind) {
-        case Kind::Render: device_.SetRenderState(static_cast<RenderState>(it->state), it->value); break;
+        case Kind::Render:
+          device_.SetRenderState(static_cast<RenderState>(it->state), it->value);
+          break;
         case Kind::Stage:
           device_.SetTextureStageState(it->stage, static_cast<TextureStageState>(it->state), it->value);
           break;
-        case Kind::Texture: device_.SetTexture(it->stage, it->texture); break;
+        case Kind::Texture:
+          device_.SetTexture(it->stage, it->texture);
+          break;
       }
     }
     saved_.clear();
   }
 
 private:
-  enum class Kind { Render, Stage, Texture };
+  enum class Kind {
+    Render,
+    Stage,
+    Texture
+  };
   struct Saved {
     Kind kind;
     std::uint32_t stage;
@@ -97,7 +105,10 @@ bool AnimationActive(const TextureAnimation& animation) { return animation.flipB
 render::Texture* TextureOf(const CTexture* texture) { return texture ? texture->GetTexture() : nullptr; }
 
 // How the stages of a bucket are set up around the material set-ups.
-enum class BucketSetUp { Plain, NormalMapped };
+enum class BucketSetUp {
+  Plain,
+  NormalMapped
+};
 
 class Drawer {
 public:
@@ -169,8 +180,10 @@ Drawer::Applied Drawer::ApplyMaterial(const CMaterial* material, BucketSetUp set
   } else if (render::Texture* layer = material->Image2DeviceTexture()) {
     d_.SetTexture(0, layer);
   }
-  if (flags.cubeLoaded && material->GetCube()) d_.SetTexture(1, material->GetCube()->GetTexture());
-  else if (flags.image4Loaded) d_.SetTexture(1, TextureOf(material->GetImage4()));
+  if (flags.cubeLoaded && material->GetCube())
+    d_.SetTexture(1, material->GetCube()->GetTexture());
+  else if (flags.image4Loaded)
+    d_.SetTexture(1, TextureOf(material->GetImage4()));
 
   if (flags.blendAdditive) {
     applied.blended = applied.depthOff = true;
@@ -243,7 +256,8 @@ void Drawer::NormalMapSpecularPass(const ModelSubset& subset, const CMaterial& m
   }
   undo.Colour(stage, static_cast<TextureOp>(s_.normalModulate), texarg::kCurrent, texarg::kSpecular);
   undo.Stage(stage, TextureStageState::TexCoordIndex, 0);
-  if (stage + 1 < render::kMaxTextureStages) undo.Colour(stage + 1, TextureOp::Disable, texarg::kTexture, texarg::kCurrent);
+  if (stage + 1 < render::kMaxTextureStages)
+    undo.Colour(stage + 1, TextureOp::Disable, texarg::kTexture, texarg::kCurrent);
   DrawSubset(subset);
 }
 
@@ -297,7 +311,9 @@ void Drawer::DrawReflectiveBucket(RenderMode mode) {
   render::Texture* environment = cube_ ? cube_->GetTexture() : nullptr;
   switch (mode) {
     case RenderMode::ReflectiveOwnCube:
-    case RenderMode::ReflectiveOwnCubeLast: reflect = s_.cubeMapping; break;
+    case RenderMode::ReflectiveOwnCubeLast:
+      reflect = s_.cubeMapping;
+      break;
     case RenderMode::Reflective:
     case RenderMode::ReflectiveLast:
       reflect = s_.cubeMapping && environment;
@@ -309,8 +325,10 @@ void Drawer::DrawReflectiveBucket(RenderMode mode) {
       if (reflect && environment) undo.Texture(1, environment);
       break;
   }
-  if (reflect) ReflectionSetUp(undo);
-  else SpecularMapSetUp(undo);
+  if (reflect)
+    ReflectionSetUp(undo);
+  else
+    SpecularMapSetUp(undo);
   DrawBucket(mode, BucketSetUp::Plain);
 }
 

@@ -30,7 +30,7 @@ struct DrawSettings {
   bool alphaWrite = true;
   std::uint32_t mipFilter = 2;
   std::uint32_t normalModulate = 6;  // texture operation of the normal-map specular pass
-  std::uint32_t normalAdditive = 11;  // texture operation of the normal-mapped stage 1
+  std::uint32_t normalAdditive = 11; // texture operation of the normal-mapped stage 1
 };
 DrawSettings ReadDrawSettings(const CSettings* settings);
 

@@ -69,7 +69,8 @@ void FinishSubsets(std::vector<ModelSubset>& subsets, const std::vector<std::uin
   for (ModelSubset& subset : subsets) {
     subset.box = {};
     std::uint32_t lowest = std::numeric_limits<std::uint32_t>::max(), highest = 0;
-    const std::size_t end = std::min<std::size_t>(indices.size(), subset.firstIndex + std::size_t{subset.triangleCount} * 3);
+    const std::size_t end =
+        std::min<std::size_t>(indices.size(), subset.firstIndex + std::size_t{subset.triangleCount} * 3);
     for (std::size_t i = subset.firstIndex; i < end; ++i) {
       const std::uint32_t index = indices[i];
       if (index >= vertices.size()) continue;

@@ -22,16 +22,19 @@ std::uint32_t ColourKeyOf(const formats::Color16& c) {
 
 RenderMode LateMode(RenderMode mode) {
   switch (mode) {
-    case RenderMode::Reflective: return RenderMode::ReflectiveLast;
-    case RenderMode::ReflectiveOwnCube: return RenderMode::ReflectiveOwnCubeLast;
-    case RenderMode::ReflectiveImage: return RenderMode::ReflectiveImageLast;
-    default: return mode;
+    case RenderMode::Reflective:
+      return RenderMode::ReflectiveLast;
+    case RenderMode::ReflectiveOwnCube:
+      return RenderMode::ReflectiveOwnCubeLast;
+    case RenderMode::ReflectiveImage:
+      return RenderMode::ReflectiveImageLast;
+    default:
+      return mode;
   }
 }
 
 bool IsEarlyReflective(RenderMode mode) {
-  return mode == RenderMode::Reflective || mode == RenderMode::ReflectiveOwnCube ||
-         mode == RenderMode::ReflectiveImage;
+  return mode == RenderMode::Reflective || mode == RenderMode::ReflectiveOwnCube || mode == RenderMode::ReflectiveImage;
 }
 
 void ApplyRecordToMaterial(const MaterialRecord& record, const MaterialImages& images, CMaterial& material) {
@@ -147,8 +150,10 @@ LoadedMaterial LoadModelMaterial(CRefManager* resources, render::Device& device,
       out.mode = LateMode(out.mode);
       material->Flags().writesDepth = false;
     }
-    if (flags.basePlaceholder) material->Flags().blendAdditive = true;
-    else material->Flags().blendAlpha = true;
+    if (flags.basePlaceholder)
+      material->Flags().blendAdditive = true;
+    else
+      material->Flags().blendAlpha = true;
   }
   return out;
 }

@@ -28,21 +28,21 @@ std::vector<std::string> ModelTextureNames(const std::vector<formats::TextureEnt
 // loaded. A texture index outside the table, or naming an empty entry,
 // counts as no image.
 struct MaterialImages {
-  std::array<std::string, 5> images;  // full names: texture folder + file
+  std::array<std::string, 5> images; // full names: texture folder + file
   RenderMode mode = RenderMode::Opaque;
   bool colourKeyed = false;
-  std::uint32_t colourKey = 0;  // 0xFF000000 | r << 16 | g << 8 | b
+  std::uint32_t colourKey = 0; // 0xFF000000 | r << 16 | g << 8 | b
   bool hasReflection = false;
   bool hasOpacity = false;
-  bool filterImage = false;  // image 2 is a filter colour (multiplicative)
+  bool filterImage = false; // image 2 is a filter colour (multiplicative)
 };
-MaterialImages ResolveMaterialImages(const formats::MaterialRecord& record, const std::vector<std::string>& textureNames,
-                                     const std::string& textureFolder);
+MaterialImages ResolveMaterialImages(const formats::MaterialRecord& record,
+                                     const std::vector<std::string>& textureNames, const std::string& textureFolder);
 
 // One material record as loaded.
 struct LoadedMaterial {
   std::string name;
-  CMaterial* material = nullptr;  // the loader's own reference (or none)
+  CMaterial* material = nullptr; // the loader's own reference (or none)
   RenderMode mode = RenderMode::Opaque;
   bool twoSided = false;
   bool visible = true;
@@ -70,7 +70,8 @@ void ReleaseLoaderReferences(CRefManager* resources, std::vector<LoadedMaterial>
 // 0xFFFF (no material) and any other index past the end mean the last one.
 inline std::uint32_t ClampMaterialIndex(std::int64_t index, std::size_t materialCount) {
   if (materialCount == 0) return 0;
-  if (index < 0 || static_cast<std::uint64_t>(index) >= materialCount) return static_cast<std::uint32_t>(materialCount - 1);
+  if (index < 0 || static_cast<std::uint64_t>(index) >= materialCount)
+    return static_cast<std::uint32_t>(materialCount - 1);
   return static_cast<std::uint32_t>(index);
 }
 

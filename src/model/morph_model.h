@@ -28,9 +28,9 @@ namespace model {
 
 struct MorphTag {
   std::string name;
-  std::string userText;  // version 4 files only
-  std::vector<render::Vec3> origins;          // per stored frame, scaled
-  std::vector<render::Quaternion> rotations;  // per stored frame
+  std::string userText;                      // version 4 files only
+  std::vector<render::Vec3> origins;         // per stored frame, scaled
+  std::vector<render::Quaternion> rotations; // per stored frame
 };
 
 } // namespace model

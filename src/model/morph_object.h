@@ -30,14 +30,14 @@ namespace model {
 
 struct MorphKey {
   std::string name;
-  float frame = 0;  // stored frame, not rounded
+  float frame = 0; // stored frame, not rounded
 };
 
 struct MorphAnimation {
   std::string name;
-  int length = 0;  // last - first in list-file frames
-  std::uint32_t first = 0, last = 0;  // stored frames
-  float rate = 0;  // stored frames per second
+  int length = 0;                    // last - first in list-file frames
+  std::uint32_t first = 0, last = 0; // stored frames
+  float rate = 0;                    // stored frames per second
   std::vector<MorphKey> keys;
 };
 
@@ -45,15 +45,15 @@ struct MorphTrack {
   int animation = -1;
   std::uint32_t first = 0, last = 0;
   std::uint32_t current = 0, next = 0;
-  float time = 0;      // seconds into the current frame
-  float phase = 0;     // 0..1 between current and next
-  float rate = 0;      // frames per second, speed included
+  float time = 0;  // seconds into the current frame
+  float phase = 0; // 0..1 between current and next
+  float rate = 0;  // frames per second, speed included
   float frameDuration = 0;
   bool loop = false;
   bool playing = false;
   bool finished = false;
   bool looped = false;
-  bool fresh = true;  // not advanced since it started
+  bool fresh = true; // not advanced since it started
 
   // Advances by `seconds` while playing. A rate that is not a positive
   // finite number does not advance.

@@ -5,10 +5,19 @@
 namespace model {
 
 const char* RenderModeName(RenderMode mode) {
-  static constexpr const char* kNames[kRenderModeCount] = {
-      "Opaque",     "AlphaFirst",      "Alpha",          "AlphaLast",      "Reflective",
-      "ReflectiveOwnCube", "SelfIllumOnly", "FilterOnly", "NormalMapped", "ReflectiveImage",
-      "ReflectiveLast", "ReflectiveOwnCubeLast", "ReflectiveImageLast"};
+  static constexpr const char* kNames[kRenderModeCount] = {"Opaque",
+                                                           "AlphaFirst",
+                                                           "Alpha",
+                                                           "AlphaLast",
+                                                           "Reflective",
+                                                           "ReflectiveOwnCube",
+                                                           "SelfIllumOnly",
+                                                           "FilterOnly",
+                                                           "NormalMapped",
+                                                           "ReflectiveImage",
+                                                           "ReflectiveLast",
+                                                           "ReflectiveOwnCubeLast",
+                                                           "ReflectiveImageLast"};
   const auto index = static_cast<std::size_t>(mode);
   return index < kRenderModeCount ? kNames[index] : "?";
 }

@@ -61,15 +61,15 @@ struct BoundingBox {
 // One draw call's worth of triangles with one material.
 struct ModelSubset {
   bool visible = true;
-  CMaterial* material = nullptr;  // one reference held while the model lives
+  CMaterial* material = nullptr; // one reference held while the model lives
   RenderMode mode = RenderMode::Opaque;
   bool twoSided = false;
   std::uint32_t firstIndex = 0;
   std::uint32_t triangleCount = 0;
-  std::uint32_t minVertex = 0;  // lowest and highest vertex index used
+  std::uint32_t minVertex = 0; // lowest and highest vertex index used
   std::uint32_t maxVertex = 0;
   BoundingBox box;
-  std::uint32_t materialIndex = 0;  // the material record it came from
+  std::uint32_t materialIndex = 0; // the material record it came from
 };
 
 // The subsets of each render mode, as indices into the subset list.

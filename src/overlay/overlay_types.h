@@ -19,7 +19,7 @@ constexpr float kOverlayDepth = 1.0f;
 
 struct QuadVertex {
   float x, y, z;
-  std::uint32_t colour;  // always opaque white
+  std::uint32_t colour; // always opaque white
   float u, v;
 };
 static_assert(sizeof(QuadVertex) == 24);

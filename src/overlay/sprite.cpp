@@ -106,9 +106,8 @@ void CButton::SetCaption(render::Device& device, const std::string& text, CMater
   caption_->SetPosition(x_ + offsetX, y_ + offsetY);
 }
 
-void CButton::SetHighlightCaption(render::Device& device, const std::string& text, CMaterial* fontMaterial,
-                                  CFont* font, float offsetX, float offsetY, float size, int alignment,
-                                  bool alternate) {
+void CButton::SetHighlightCaption(render::Device& device, const std::string& text, CMaterial* fontMaterial, CFont* font,
+                                  float offsetX, float offsetY, float size, int alignment, bool alternate) {
   highlightOffset_ = {offsetX, offsetY};
   highlightCaption_ = MakeCaption(device, text, fontMaterial, font, size, alignment, alternate);
   highlightCaption_->SetPosition(x_ + offsetX, y_ + offsetY);
@@ -116,6 +115,8 @@ void CButton::SetHighlightCaption(render::Device& device, const std::string& tex
 
 void CButton::Draw(render::Device& device) {
   CSprite::Draw(device);
-  if (state_ == kHighlighted && highlightCaption_) highlightCaption_->Draw(device);
-  else if (caption_) caption_->Draw(device);
+  if (state_ == kHighlighted && highlightCaption_)
+    highlightCaption_->Draw(device);
+  else if (caption_)
+    caption_->Draw(device);
 }

@@ -20,8 +20,8 @@ public:
   // The quad is width x height virtual units showing `texRect` of the
   // material's base image; anchor 1 centres it on the position, anything
   // else puts its top-left corner there.
-  CSprite(render::Device& device, CMaterial* material, float width, float height, overlay::TexRect texRect,
-          int anchor, float screenWidth = overlay::kVirtualWidth, float screenHeight = overlay::kVirtualHeight);
+  CSprite(render::Device& device, CMaterial* material, float width, float height, overlay::TexRect texRect, int anchor,
+          float screenWidth = overlay::kVirtualWidth, float screenHeight = overlay::kVirtualHeight);
   virtual ~CSprite() = default;
   CSprite(const CSprite&) = delete;
   CSprite& operator=(const CSprite&) = delete;
@@ -63,8 +63,8 @@ public:
   static constexpr int kHighlighted = 1;
 
   CButton(render::Device& device, CMaterial* material, float width, float height, overlay::TexRect normal,
-          overlay::TexRect highlighted, int anchor, int id, bool inclusive,
-          float screenWidth = overlay::kVirtualWidth, float screenHeight = overlay::kVirtualHeight);
+          overlay::TexRect highlighted, int anchor, int id, bool inclusive, float screenWidth = overlay::kVirtualWidth,
+          float screenHeight = overlay::kVirtualHeight);
 
   // Moves the button, its hit rectangle and its captions.
   void SetPosition(float x, float y) override;
@@ -80,8 +80,8 @@ public:
   const overlay::Rect& HitRect() const { return hitRect_; }
 
   // Captions: a text label drawn at the button's position plus an offset.
-  void SetCaption(render::Device& device, const std::string& text, CMaterial* fontMaterial, CFont* font,
-                  float offsetX, float offsetY, float size, int alignment, bool alternate);
+  void SetCaption(render::Device& device, const std::string& text, CMaterial* fontMaterial, CFont* font, float offsetX,
+                  float offsetY, float size, int alignment, bool alternate);
   void SetHighlightCaption(render::Device& device, const std::string& text, CMaterial* fontMaterial, CFont* font,
                            float offsetX, float offsetY, float size, int alignment, bool alternate);
   CTextLabel* Caption() const { return caption_.get(); }

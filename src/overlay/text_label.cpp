@@ -16,8 +16,10 @@ constexpr unsigned char kLineBreak = 10;
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines(1);
   for (char c : text) {
-    if (static_cast<unsigned char>(c) == kLineBreak) lines.emplace_back();
-    else lines.back() += c;
+    if (static_cast<unsigned char>(c) == kLineBreak)
+      lines.emplace_back();
+    else
+      lines.back() += c;
   }
   return lines;
 }

@@ -21,7 +21,11 @@ class CFont;
 
 class CTextLabel {
 public:
-  enum Alignment : int { kLeft = 0, kRight = 1, kCentre = 2 };
+  enum Alignment : int {
+    kLeft = 0,
+    kRight = 1,
+    kCentre = 2
+  };
   // At most this many glyphs are laid out: four 16-bit indexed vertices each.
   static constexpr std::size_t kMaxGlyphs = 16383;
 

@@ -16,8 +16,7 @@ double MillisecondsNow() { return SecondsNow() * 1000.0; }
 void SleepMilliseconds(int milliseconds) {
   if (milliseconds <= 0) return;
   timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-  }
+  while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
 }
 
 } // namespace platform

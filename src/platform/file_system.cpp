@@ -1,11 +1,11 @@
 #include "platform/file_system.h"
 
-#include <algorithm>
-#include <cctype>
 #include <dirent.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cctype>
+#include <mutex>
 #include <unordered_map>
 
 namespace platform {
@@ -96,8 +96,10 @@ std::string ResolvePath(std::string_view name) {
       std::string exact = resolved + component;
       if (!PathExists(exact)) {
         std::string match = MatchComponent(directory, component);
-        if (match.empty()) missing = true;
-        else component = match;
+        if (match.empty())
+          missing = true;
+        else
+          component = match;
       }
     }
     resolved += component;
@@ -107,9 +109,7 @@ std::string ResolvePath(std::string_view name) {
   return resolved;
 }
 
-std::FILE* OpenFile(std::string_view name, const char* mode) {
-  return std::fopen(ResolvePath(name).c_str(), mode);
-}
+std::FILE* OpenFile(std::string_view name, const char* mode) { return std::fopen(ResolvePath(name).c_str(), mode); }
 
 bool FileExists(std::string_view name) {
   struct stat info;
@@ -127,8 +127,7 @@ bool ReadFile(std::string_view name, std::vector<std::uint8_t>& out, std::size_t
   if (!file) return false;
   bool ok = std::fseek(file, 0, SEEK_END) == 0;
   long size = ok ? std::ftell(file) : -1;
-  ok = ok && size >= 0 && static_cast<unsigned long>(size) <= maxBytes &&
-       std::fseek(file, 0, SEEK_SET) == 0;
+  ok = ok && size >= 0 && static_cast<unsigned long>(size) <= maxBytes && std::fseek(file, 0, SEEK_SET) == 0;
   if (ok) {
     out.resize(static_cast<std::size_t>(size));
     ok = std::fread(out.data(), 1, out.size(), file) == out.size();

@@ -29,8 +29,7 @@ bool IsDirectory(std::string_view name);
 
 // Reads a whole file by a game name; false when it cannot be opened or read
 // or is larger than maxBytes.
-bool ReadFile(std::string_view name, std::vector<std::uint8_t>& out,
-              std::size_t maxBytes = std::size_t{1} << 30);
+bool ReadFile(std::string_view name, std::vector<std::uint8_t>& out, std::size_t maxBytes = std::size_t{1} << 30);
 
 // Creates every missing directory level of `path` (either separator).
 bool CreateDirectories(std::string_view path);

@@ -24,8 +24,8 @@ public:
 
 private:
   GlContext() = default;
-  void* window_ = nullptr;   // SDL_Window
-  void* context_ = nullptr;  // SDL_GLContext
+  void* window_ = nullptr;  // SDL_Window
+  void* context_ = nullptr; // SDL_GLContext
   int width_ = 0, height_ = 0;
 };
 

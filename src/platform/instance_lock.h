@@ -16,8 +16,8 @@ public:
 
   enum class Outcome {
     Acquired,
-    HeldElsewhere,  // another process (or another InstanceLock) holds it
-    Unavailable,    // the lock file cannot be created or locked at all
+    HeldElsewhere, // another process (or another InstanceLock) holds it
+    Unavailable,   // the lock file cannot be created or locked at all
   };
 
   // Takes the lock "<directory>/<name>.lock" without waiting. The directory

@@ -18,9 +18,12 @@ bool HasDisplay() {
 
 const char* IconName(MessageBoxIcon icon) {
   switch (icon) {
-    case MessageBoxIcon::Error: return "error";
-    case MessageBoxIcon::Warning: return "warning";
-    case MessageBoxIcon::Information: return "information";
+    case MessageBoxIcon::Error:
+      return "error";
+    case MessageBoxIcon::Warning:
+      return "warning";
+    case MessageBoxIcon::Information:
+      return "information";
   }
   return "message";
 }

@@ -6,7 +6,11 @@
 
 namespace platform {
 
-enum class MessageBoxIcon { Error, Warning, Information };
+enum class MessageBoxIcon {
+  Error,
+  Warning,
+  Information
+};
 
 void ShowMessageBox(const std::string& caption, const std::string& text, MessageBoxIcon icon);
 

@@ -12,17 +12,17 @@ namespace platform {
 
 enum class MessageKind : std::uint32_t {
   None = 0,
-  Size = 0x0005,          // wParam: SizeKind; lParam: width | height << 16
+  Size = 0x0005, // wParam: SizeKind; lParam: width | height << 16
   SetFocus = 0x0007,
   KillFocus = 0x0008,
   Paint = 0x000F,
   Close = 0x0010,
-  Quit = 0x0012,          // wParam: exit code
-  KeyDown = 0x0100,       // wParam: virtual key; lParam: repeat count, scan code, previous state
+  Quit = 0x0012,    // wParam: exit code
+  KeyDown = 0x0100, // wParam: virtual key; lParam: repeat count, scan code, previous state
   KeyUp = 0x0101,
-  SysKeyDown = 0x0104,    // keys pressed while Alt is held (and F10)
+  SysKeyDown = 0x0104, // keys pressed while Alt is held (and F10)
   SysKeyUp = 0x0105,
-  MouseMove = 0x0200,     // wParam: MouseKeyFlags; lParam: x | y << 16 (client pixels)
+  MouseMove = 0x0200, // wParam: MouseKeyFlags; lParam: x | y << 16 (client pixels)
   LButtonDown = 0x0201,
   LButtonUp = 0x0202,
   LButtonDoubleClick = 0x0203,
@@ -31,7 +31,7 @@ enum class MessageKind : std::uint32_t {
   RButtonDoubleClick = 0x0206,
   MButtonDown = 0x0207,
   MButtonUp = 0x0208,
-  MouseWheel = 0x020A,    // wParam: flags | signed delta << 16 (120 per notch)
+  MouseWheel = 0x020A, // wParam: flags | signed delta << 16 (120 per notch)
 };
 
 enum SizeKind : std::uint32_t {
@@ -92,20 +92,20 @@ constexpr int kClear = 0x0C;
 constexpr int kReturn = 0x0D;
 constexpr int kShift = 0x10;
 constexpr int kControl = 0x11;
-constexpr int kMenu = 0x12;  // Alt
+constexpr int kMenu = 0x12; // Alt
 constexpr int kPause = 0x13;
-constexpr int kCapital = 0x14;  // Caps Lock
+constexpr int kCapital = 0x14; // Caps Lock
 constexpr int kEscape = 0x1B;
 constexpr int kSpace = 0x20;
-constexpr int kPrior = 0x21;  // Page Up
-constexpr int kNext = 0x22;   // Page Down
+constexpr int kPrior = 0x21; // Page Up
+constexpr int kNext = 0x22;  // Page Down
 constexpr int kEnd = 0x23;
 constexpr int kHome = 0x24;
 constexpr int kLeft = 0x25;
 constexpr int kUp = 0x26;
 constexpr int kRight = 0x27;
 constexpr int kDown = 0x28;
-constexpr int kSnapshot = 0x2C;  // Print Screen
+constexpr int kSnapshot = 0x2C; // Print Screen
 constexpr int kInsert = 0x2D;
 constexpr int kDelete = 0x2E;
 constexpr int k0 = 0x30;
@@ -130,17 +130,17 @@ constexpr int kLeftControl = 0xA2;
 constexpr int kRightControl = 0xA3;
 constexpr int kLeftMenu = 0xA4;
 constexpr int kRightMenu = 0xA5;
-constexpr int kOem1 = 0xBA;       // ;:
-constexpr int kOemPlus = 0xBB;    // =+
+constexpr int kOem1 = 0xBA;    // ;:
+constexpr int kOemPlus = 0xBB; // =+
 constexpr int kOemComma = 0xBC;
 constexpr int kOemMinus = 0xBD;
 constexpr int kOemPeriod = 0xBE;
-constexpr int kOem2 = 0xBF;       // /?
-constexpr int kOem3 = 0xC0;       // `~
-constexpr int kOem4 = 0xDB;       // [{
-constexpr int kOem5 = 0xDC;       // \|
-constexpr int kOem6 = 0xDD;       // ]}
-constexpr int kOem7 = 0xDE;       // '"
-}  // namespace vk
+constexpr int kOem2 = 0xBF; // /?
+constexpr int kOem3 = 0xC0; // `~
+constexpr int kOem4 = 0xDB; // [{
+constexpr int kOem5 = 0xDC; // \|
+constexpr int kOem6 = 0xDD; // ]}
+constexpr int kOem7 = 0xDE; // '"
+} // namespace vk
 
 } // namespace platform

@@ -1,9 +1,9 @@
 #include "platform/system_info.h"
 
+#include <sys/utsname.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/utsname.h>
 #include <vector>
 
 namespace platform {

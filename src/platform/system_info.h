@@ -13,8 +13,8 @@ int ProcessorMHz();
 long MemoryMB();
 
 struct OsVersion {
-  std::string name;     // e.g. "Linux"
-  std::string release;  // e.g. "6.1.0-13-amd64"
+  std::string name;    // e.g. "Linux"
+  std::string release; // e.g. "6.1.0-13-amd64"
   int major = -1;
   int minor = -1;
 };

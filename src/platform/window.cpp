@@ -16,9 +16,7 @@ namespace {
 bool g_videoRunning = false;
 bool g_videoHeadless = false;
 
-bool StartSdl() {
-  return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
-}
+bool StartSdl() { return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0; }
 
 void RequestGLContext(bool multisample) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -109,8 +107,8 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
   for (bool multisample : {desc.wantMultisample, false}) {
     RequestGLContext(multisample);
     std::unique_ptr<Window> window(new Window());
-    window->window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                                       height, flags);
+    window->window_ =
+        SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
     if (!window->window_) {
       reason = SDL_GetError();
       if (!multisample) break;
@@ -218,13 +216,26 @@ void GetKeyboardState(std::array<std::uint8_t, 256>& state) {
     int virtualKey = VirtualKeyFromSdlKey(key);
     if (virtualKey > 0 && virtualKey < 256) state[static_cast<std::size_t>(virtualKey)] |= 0x80;
     switch (scancode) {
-      case SDL_SCANCODE_LSHIFT: state[vk::kLeftShift] |= 0x80; break;
-      case SDL_SCANCODE_RSHIFT: state[vk::kRightShift] |= 0x80; break;
-      case SDL_SCANCODE_LCTRL: state[vk::kLeftControl] |= 0x80; break;
-      case SDL_SCANCODE_RCTRL: state[vk::kRightControl] |= 0x80; break;
-      case SDL_SCANCODE_LALT: state[vk::kLeftMenu] |= 0x80; break;
-      case SDL_SCANCODE_RALT: state[vk::kRightMenu] |= 0x80; break;
-      default: break;
+      case SDL_SCANCODE_LSHIFT:
+        state[vk::kLeftShift] |= 0x80;
+        break;
+      case SDL_SCANCODE_RSHIFT:
+        state[vk::kRightShift] |= 0x80;
+        break;
+      case SDL_SCANCODE_LCTRL:
+        state[vk::kLeftControl] |= 0x80;
+        break;
+      case SDL_SCANCODE_RCTRL:
+        state[vk::kRightControl] |= 0x80;
+        break;
+      case SDL_SCANCODE_LALT:
+        state[vk::kLeftMenu] |= 0x80;
+        break;
+      case SDL_SCANCODE_RALT:
+        state[vk::kRightMenu] |= 0x80;
+        break;
+      default:
+        break;
     }
   }
   SDL_Keymod mod = SDL_GetModState();

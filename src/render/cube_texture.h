@@ -10,7 +10,11 @@
 
 class CCubeTexture {
 public:
-  enum Kind : std::uint32_t { kFromFile = 0, kBlank = 2, kDynamic = 3 };
+  enum Kind : std::uint32_t {
+    kFromFile = 0,
+    kBlank = 2,
+    kDynamic = 3
+  };
 
   CCubeTexture() = default;
   CCubeTexture(const CCubeTexture&) = delete;

@@ -66,8 +66,8 @@ std::pair<PixelFormat, PixelFormat> ResolveFormat(const PixelFormatRecord& pf) {
   if (pf.flags & (kPfRgb | kPfAlpha)) {
     const std::uint32_t alpha = (pf.flags & (kPfAlphaPixels | kPfAlpha)) ? pf.aMask : 0;
     for (const MaskLayout& layout : kMaskLayouts) {
-      if (layout.bitCount == pf.bitCount && layout.r == pf.rMask && layout.g == pf.gMask &&
-          layout.b == pf.bMask && layout.a == alpha)
+      if (layout.bitCount == pf.bitCount && layout.r == pf.rMask && layout.g == pf.gMask && layout.b == pf.bMask &&
+          layout.a == alpha)
         return {layout.source, layout.stored};
     }
   }
@@ -106,10 +106,10 @@ bool ReadDds(std::span<const std::uint8_t> bytes, Image& out, std::string* error
   formats::ByteReader reader(bytes);
   if (reader.U32() != kDdsMagic) return Fail(error, "not a DDS file");
   const std::uint32_t headerSize = reader.U32();
-  reader.U32();  // flags: the fields below are used whether or not they are flagged
+  reader.U32(); // flags: the fields below are used whether or not they are flagged
   const std::uint32_t height = reader.U32();
   const std::uint32_t width = reader.U32();
-  reader.U32();  // pitch or linear size: the layout is implied by the format
+  reader.U32(); // pitch or linear size: the layout is implied by the format
   const std::uint32_t depth = reader.U32();
   const std::uint32_t mipCountField = reader.U32();
   reader.Skip(11 * 4);
@@ -122,7 +122,7 @@ bool ReadDds(std::span<const std::uint8_t> bytes, Image& out, std::string* error
   pf.gMask = reader.U32();
   pf.bMask = reader.U32();
   pf.aMask = reader.U32();
-  reader.U32();  // caps
+  reader.U32(); // caps
   const std::uint32_t caps2 = reader.U32();
   reader.Skip(3 * 4);
   if (reader.Failed()) return Fail(error, "truncated header");
@@ -191,8 +191,10 @@ std::vector<std::uint8_t> EncodeDds(const Image& image) {
     pf.gMask = found->g;
     pf.bMask = found->b;
     pf.aMask = found->a;
-    if (image.format == PixelFormat::A8) pf.flags = kPfAlpha;
-    else pf.flags = kPfRgb | (found->a ? kPfAlphaPixels : 0);
+    if (image.format == PixelFormat::A8)
+      pf.flags = kPfAlpha;
+    else
+      pf.flags = kPfRgb | (found->a ? kPfAlphaPixels : 0);
   }
 
   formats::ByteWriter w;
@@ -206,7 +208,7 @@ std::vector<std::uint8_t> EncodeDds(const Image& image) {
   w.U32(image.width);
   w.U32(IsCompressed(image.format) ? std::uint32_t(LevelSize(image.format, image.width, image.height))
                                    : std::uint32_t(image.RowPitch(0)));
-  w.U32(0);  // depth
+  w.U32(0); // depth
   w.U32(image.mipLevels);
   for (int i = 0; i < 11; ++i) w.U32(0);
   w.U32(kPixelFormatSize);

@@ -22,7 +22,7 @@
 
 namespace render {
 
-constexpr std::uint32_t kDdsMagic = 0x20534444;  // "DDS "
+constexpr std::uint32_t kDdsMagic = 0x20534444; // "DDS "
 
 // True when the bytes start like a DDS file.
 bool IsDds(std::span<const std::uint8_t> bytes);

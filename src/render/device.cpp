@@ -64,10 +64,14 @@ const Matrix& DeviceState::GetTransform(TransformType t) const {
 
 Matrix* DeviceState::TransformSlot(TransformType t) {
   switch (t) {
-    case TransformType::World: return &world;
-    case TransformType::View: return &view;
-    case TransformType::Projection: return &projection;
-    default: break;
+    case TransformType::World:
+      return &world;
+    case TransformType::View:
+      return &view;
+    case TransformType::Projection:
+      return &projection;
+    default:
+      break;
   }
   std::uint32_t index = static_cast<std::uint32_t>(t);
   if (index >= 16 && index < 16 + kMaxTextureStages) return &textureTransforms[index - 16];
@@ -150,9 +154,9 @@ bool ValidateStages(const DeviceState& state, const Caps& caps) {
       if (op == static_cast<std::uint32_t>(TextureOp::Disable) && op == alphaOp) continue;
       if (op < 1 || op > kLastTextureOp || !caps.SupportsTextureOp(static_cast<TextureOp>(op))) return false;
     }
-    for (TextureStageState arg : {TextureStageState::ColorArg0, TextureStageState::ColorArg1,
-                                  TextureStageState::ColorArg2, TextureStageState::AlphaArg0,
-                                  TextureStageState::AlphaArg1, TextureStageState::AlphaArg2}) {
+    for (TextureStageState arg :
+         {TextureStageState::ColorArg0, TextureStageState::ColorArg1, TextureStageState::ColorArg2,
+          TextureStageState::AlphaArg0, TextureStageState::AlphaArg1, TextureStageState::AlphaArg2}) {
       if (!argumentOk(state.Get(stage, arg))) return false;
     }
     if (state.Get(stage, TextureStageState::ResultArg) != texarg::kCurrent) return false;

@@ -45,8 +45,8 @@ struct LockedRect {
 
 struct TextureDesc {
   std::uint32_t width = 0, height = 0;
-  std::uint32_t levels = 1;  // after creation always the real count
-  std::uint32_t faces = 1;   // 6 for cube textures
+  std::uint32_t levels = 1; // after creation always the real count
+  std::uint32_t faces = 1;  // 6 for cube textures
   PixelFormat format = PixelFormat::Unknown;
   TextureUsage usage = TextureUsage::Managed;
 };
@@ -112,8 +112,8 @@ protected:
 struct DeviceStats {
   std::uint64_t drawCalls = 0;
   std::uint64_t primitives = 0;
-  std::uint64_t programsCompiled = 0;  // shader programs built (GL)
-  std::uint64_t programsCached = 0;    // programs alive in the cache
+  std::uint64_t programsCompiled = 0; // shader programs built (GL)
+  std::uint64_t programsCached = 0;   // programs alive in the cache
   std::uint64_t textureUploads = 0;
 };
 
@@ -176,8 +176,8 @@ public:
   virtual bool DrawPrimitiveUP(PrimitiveType type, std::uint32_t primitiveCount, const void* vertices,
                                std::uint32_t stride) = 0;
   virtual bool DrawIndexedPrimitiveUP(PrimitiveType type, std::uint32_t minIndex, std::uint32_t numVertices,
-                                      std::uint32_t primitiveCount, const std::uint16_t* indices,
-                                      const void* vertices, std::uint32_t stride) = 0;
+                                      std::uint32_t primitiveCount, const std::uint16_t* indices, const void* vertices,
+                                      std::uint32_t stride) = 0;
 
   // Textures. levels 0 makes a full mip chain. Fails (nullptr) for sizes of 0
   // or beyond the caps, unsupported formats, and render targets in

@@ -36,12 +36,8 @@ constexpr std::uint32_t kTex1 = 0x100;
 constexpr std::uint32_t kTex2 = 0x200;
 constexpr std::uint32_t kMaxTexCoordSets = 2;
 
-constexpr std::uint32_t TexCount(std::uint32_t format) {
-  return (format & kTexCountMask) >> kTexCountShift;
-}
-constexpr bool IsPretransformed(std::uint32_t format) {
-  return (format & kPositionMask) == kXYZRHW;
-}
+constexpr std::uint32_t TexCount(std::uint32_t format) { return (format & kTexCountMask) >> kTexCountShift; }
+constexpr bool IsPretransformed(std::uint32_t format) { return (format & kPositionMask) == kXYZRHW; }
 // Byte size of one vertex of the layout; 0 when the layout is not one the
 // device draws (no position, or more texture sets than supported).
 constexpr std::uint32_t VertexSize(std::uint32_t format) {
@@ -70,12 +66,17 @@ enum class PrimitiveType : std::uint32_t {
 // Vertices needed for `primitives` primitives of the given type.
 constexpr std::uint64_t VertexCountFor(PrimitiveType type, std::uint64_t primitives) {
   switch (type) {
-    case PrimitiveType::PointList: return primitives;
-    case PrimitiveType::LineList: return primitives * 2;
-    case PrimitiveType::LineStrip: return primitives ? primitives + 1 : 0;
-    case PrimitiveType::TriangleList: return primitives * 3;
+    case PrimitiveType::PointList:
+      return primitives;
+    case PrimitiveType::LineList:
+      return primitives * 2;
+    case PrimitiveType::LineStrip:
+      return primitives ? primitives + 1 : 0;
+    case PrimitiveType::TriangleList:
+      return primitives * 3;
     case PrimitiveType::TriangleStrip:
-    case PrimitiveType::TriangleFan: return primitives ? primitives + 2 : 0;
+    case PrimitiveType::TriangleFan:
+      return primitives ? primitives + 2 : 0;
   }
   return 0;
 }
@@ -90,9 +91,7 @@ enum class TransformType : std::uint32_t {
   World = 256,
 };
 
-constexpr TransformType TextureTransform(std::uint32_t stage) {
-  return static_cast<TransformType>(16 + stage);
-}
+constexpr TransformType TextureTransform(std::uint32_t stage) { return static_cast<TransformType>(16 + stage); }
 
 // Render states (Direct3D 8 numbering). Float states (FogStart, FogEnd,
 // PointSize...) carry the bits of the float; see FloatBits().
@@ -229,8 +228,18 @@ constexpr std::uint32_t kCount4 = 4;
 constexpr std::uint32_t kProjected = 256;
 } // namespace ttff
 
-enum class TextureFilter : std::uint32_t { None = 0, Point = 1, Linear = 2, Anisotropic = 3 };
-enum class TextureAddress : std::uint32_t { Wrap = 1, Mirror = 2, Clamp = 3, Border = 4 };
+enum class TextureFilter : std::uint32_t {
+  None = 0,
+  Point = 1,
+  Linear = 2,
+  Anisotropic = 3
+};
+enum class TextureAddress : std::uint32_t {
+  Wrap = 1,
+  Mirror = 2,
+  Clamp = 3,
+  Border = 4
+};
 
 enum class Blend : std::uint32_t {
   Zero = 1,
@@ -248,7 +257,13 @@ enum class Blend : std::uint32_t {
   BothInvSrcAlpha = 13,
 };
 
-enum class BlendOp : std::uint32_t { Add = 1, Subtract = 2, RevSubtract = 3, Min = 4, Max = 5 };
+enum class BlendOp : std::uint32_t {
+  Add = 1,
+  Subtract = 2,
+  RevSubtract = 3,
+  Min = 4,
+  Max = 5
+};
 
 enum class CompareFunc : std::uint32_t {
   Never = 1,
@@ -263,15 +278,34 @@ enum class CompareFunc : std::uint32_t {
 
 // Cull modes: Clockwise culls triangles whose corners run clockwise as seen
 // on screen; CounterClockwise (the default) culls counter-clockwise ones.
-enum class CullMode : std::uint32_t { None = 1, Clockwise = 2, CounterClockwise = 3 };
+enum class CullMode : std::uint32_t {
+  None = 1,
+  Clockwise = 2,
+  CounterClockwise = 3
+};
 
-enum class FillMode : std::uint32_t { Point = 1, Wireframe = 2, Solid = 3 };
-enum class ShadeMode : std::uint32_t { Flat = 1, Gouraud = 2 };
+enum class FillMode : std::uint32_t {
+  Point = 1,
+  Wireframe = 2,
+  Solid = 3
+};
+enum class ShadeMode : std::uint32_t {
+  Flat = 1,
+  Gouraud = 2
+};
 
 // Where a lighting colour comes from when ColorVertex is on.
-enum class MaterialColorSource : std::uint32_t { Material = 0, Color1 = 1, Color2 = 2 };
+enum class MaterialColorSource : std::uint32_t {
+  Material = 0,
+  Color1 = 1,
+  Color2 = 2
+};
 
-enum class LightType : std::uint32_t { Point = 1, Spot = 2, Directional = 3 };
+enum class LightType : std::uint32_t {
+  Point = 1,
+  Spot = 2,
+  Directional = 3
+};
 
 enum class CubeFace : std::uint32_t {
   PositiveX = 0,
@@ -291,7 +325,7 @@ constexpr std::uint32_t kStencil = 4;
 
 // ---------------------------------------------------------------------------
 struct Viewport {
-  std::uint32_t x = 0, y = 0, width = 0, height = 0;  // pixels, y from the top
+  std::uint32_t x = 0, y = 0, width = 0, height = 0; // pixels, y from the top
   float minZ = 0, maxZ = 1;
 };
 
@@ -308,12 +342,12 @@ struct Light {
   ColorF diffuse{1, 1, 1, 0};
   ColorF specular{0, 0, 0, 0};
   ColorF ambient{0, 0, 0, 0};
-  Vec3 position{0, 0, 0};   // world space (point and spot)
-  Vec3 direction{0, 0, 1};  // world space (spot and directional)
+  Vec3 position{0, 0, 0};  // world space (point and spot)
+  Vec3 direction{0, 0, 1}; // world space (spot and directional)
   float range = 0;
   float falloff = 0;
   float attenuation0 = 0, attenuation1 = 0, attenuation2 = 0;
-  float theta = 0, phi = 0;  // inner and outer cone angles of a spot, radians
+  float theta = 0, phi = 0; // inner and outer cone angles of a spot, radians
 };
 
 // 256 entries of 16 bits per channel.
@@ -323,8 +357,8 @@ struct GammaRamp {
 };
 
 enum class TextureUsage : std::uint32_t {
-  Managed = 0,       // kept in memory; survives anything
-  RenderTarget = 1,  // can be drawn into; contents live on the GPU
+  Managed = 0,      // kept in memory; survives anything
+  RenderTarget = 1, // can be drawn into; contents live on the GPU
 };
 
 // Capabilities of a device. Bit sets use the numbering of the enumerations:
@@ -344,7 +378,7 @@ struct Caps {
   std::uint32_t textureOps = 0;
   std::uint32_t srcBlends = 0, destBlends = 0;
   std::uint32_t alphaCompares = 0, depthCompares = 0;
-  std::uint32_t textureAddresses = 0;  // bit (mode - 1)
+  std::uint32_t textureAddresses = 0; // bit (mode - 1)
   bool mipFilterPoint = false, mipFilterLinear = false;
   bool magFilterLinear = false, minFilterLinear = false;
   bool cubeTextures = false;
@@ -356,14 +390,10 @@ struct Caps {
   std::uint32_t maxMultisamples = 0;
   std::uint32_t depthBits = 0, stencilBits = 0;
 
-  bool SupportsTextureOp(TextureOp op) const {
-    return (textureOps >> (static_cast<std::uint32_t>(op) - 1)) & 1u;
-  }
+  bool SupportsTextureOp(TextureOp op) const { return (textureOps >> (static_cast<std::uint32_t>(op) - 1)) & 1u; }
   bool SupportsSrcBlend(Blend b) const { return (srcBlends >> (static_cast<std::uint32_t>(b) - 1)) & 1u; }
   bool SupportsDestBlend(Blend b) const { return (destBlends >> (static_cast<std::uint32_t>(b) - 1)) & 1u; }
-  bool SupportsAlphaCompare(CompareFunc f) const {
-    return (alphaCompares >> (static_cast<std::uint32_t>(f) - 1)) & 1u;
-  }
+  bool SupportsAlphaCompare(CompareFunc f) const { return (alphaCompares >> (static_cast<std::uint32_t>(f) - 1)) & 1u; }
   bool SupportsAddress(TextureAddress a) const {
     return (textureAddresses >> (static_cast<std::uint32_t>(a) - 1)) & 1u;
   }

@@ -29,8 +29,7 @@ CFont::CFont(const std::string& file) : name_(file) {
     if (reader.IsEof()) break;
     if (tokens.Empty() || tokens.Front() == "[Char") continue;
     const std::int32_t cell = ToInt(tokens.At(0));
-    if (tokens.Size() >= 2 && cell >= 0 && cell < kCells)
-      widths_[static_cast<std::size_t>(cell)] = ToInt(tokens.At(1));
+    if (tokens.Size() >= 2 && cell >= 0 && cell < kCells) widths_[static_cast<std::size_t>(cell)] = ToInt(tokens.At(1));
   }
 }
 

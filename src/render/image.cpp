@@ -39,7 +39,12 @@ std::string StbReason() {
   return reason && *reason ? reason : "unknown error";
 }
 
-enum class FileKind { Png, Jpeg, Bmp, Tga };
+enum class FileKind {
+  Png,
+  Jpeg,
+  Bmp,
+  Tga
+};
 
 FileKind DetectKind(std::span<const std::uint8_t> b) {
   if (b.size() >= 8 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') return FileKind::Png;
@@ -50,10 +55,14 @@ FileKind DetectKind(std::span<const std::uint8_t> b) {
 
 const char* KindName(FileKind kind) {
   switch (kind) {
-    case FileKind::Png: return "PNG";
-    case FileKind::Jpeg: return "JPEG";
-    case FileKind::Bmp: return "BMP";
-    case FileKind::Tga: return "TGA";
+    case FileKind::Png:
+      return "PNG";
+    case FileKind::Jpeg:
+      return "JPEG";
+    case FileKind::Bmp:
+      return "BMP";
+    case FileKind::Tga:
+      return "TGA";
   }
   return "image";
 }
@@ -61,8 +70,7 @@ const char* KindName(FileKind kind) {
 // Cheap checks, before decoding, that the file can hold the texels its
 // header announces: the decoders would otherwise fill a large image from a
 // few bytes of data.
-bool HasRoomForTexels(FileKind kind, std::span<const std::uint8_t> bytes, std::uint64_t width,
-                      std::uint64_t height) {
+bool HasRoomForTexels(FileKind kind, std::span<const std::uint8_t> bytes, std::uint64_t width, std::uint64_t height) {
   const std::uint64_t texels = width * height;
   formats::ByteReader r(bytes);
   switch (kind) {
@@ -73,7 +81,7 @@ bool HasRoomForTexels(FileKind kind, std::span<const std::uint8_t> bytes, std::u
       const std::uint16_t bitCount = r.U16();
       const std::uint32_t compression = r.U32();
       if (r.Failed()) return false;
-      if (compression != 0 && compression != 3) return true;  // run-length data: the decoder checks
+      if (compression != 0 && compression != 3) return true; // run-length data: the decoder checks
       const std::uint64_t rowBytes = (width * bitCount + 31) / 32 * 4;
       return dataOffset <= bytes.size() && rowBytes * height <= bytes.size() - dataOffset;
     }
@@ -96,7 +104,8 @@ bool HasRoomForTexels(FileKind kind, std::span<const std::uint8_t> bytes, std::u
     case FileKind::Jpeg:
       // Every 8 x 8 block takes at least one bit of coded data.
       return texels / 512 <= bytes.size();
-    case FileKind::Png: return true;
+    case FileKind::Png:
+      return true;
   }
   return true;
 }
@@ -107,19 +116,19 @@ bool HasRoomForTexels(FileKind kind, std::span<const std::uint8_t> bytes, std::u
 // its segment, which lies inside the file. The decoder trusts those counts
 // and would write past its tables otherwise.
 bool JpegHuffmanTablesValid(std::span<const std::uint8_t> bytes) {
-  std::size_t pos = 2;  // after the start-of-image marker
+  std::size_t pos = 2; // after the start-of-image marker
   while (pos + 1 < bytes.size()) {
     if (bytes[pos] != 0xFF) {
       ++pos;
       continue;
     }
     const std::uint8_t marker = bytes[pos + 1];
-    if (marker == 0xFF) {  // fill byte
+    if (marker == 0xFF) { // fill byte
       ++pos;
       continue;
     }
     pos += 2;
-    if (marker == 0xD9) return true;  // end of image
+    if (marker == 0xD9) return true; // end of image
     if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) continue;
     if (pos + 2 > bytes.size()) return marker != 0xC4;
     const std::size_t length = (std::size_t(bytes[pos]) << 8) | bytes[pos + 1];
@@ -171,8 +180,8 @@ bool DecodeWithStb(std::span<const std::uint8_t> bytes, Image& out, std::string*
     return Fail(error, "not a readable image (" + StbReason() + ")");
   if (width <= 0 || height <= 0 || std::uint32_t(width) > kMaxImageSize || std::uint32_t(height) > kMaxImageSize ||
       std::uint64_t(width) * std::uint64_t(height) > kMaxDecodedTexels)
-    return Fail(error, std::string(KindName(kind)) + ": bad size " + std::to_string(width) + " x " +
-                           std::to_string(height));
+    return Fail(error,
+                std::string(KindName(kind)) + ": bad size " + std::to_string(width) + " x " + std::to_string(height));
   if (!HasRoomForTexels(kind, bytes, std::uint64_t(width), std::uint64_t(height)))
     return Fail(error, std::string(KindName(kind)) + ": file is truncated");
 

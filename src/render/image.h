@@ -43,7 +43,7 @@ struct Image {
   PixelFormat format = PixelFormat::Unknown;
   PixelFormat sourceFormat = PixelFormat::Unknown;
   std::uint32_t mipLevels = 0;
-  std::uint32_t faces = 0;  // 1, or 6 for a cube map
+  std::uint32_t faces = 0; // 1, or 6 for a cube map
   // Texel data of every level of every face: data[face * mipLevels + level].
   std::vector<std::vector<std::uint8_t>> data;
 
@@ -80,8 +80,7 @@ bool IsConsistent(const Image& image);
 // With a colour key, texels whose 0xAARRGGBB value equals the key (formats
 // without alpha read as alpha 0xFF) become transparent black (0x00000000),
 // and the image is stored as A8R8G8B8.
-bool LoadImageFile(std::string_view name, Image& out, std::string* error,
-                   std::optional<std::uint32_t> colorKey = {});
+bool LoadImageFile(std::string_view name, Image& out, std::string* error, std::optional<std::uint32_t> colorKey = {});
 bool LoadImageMemory(std::span<const std::uint8_t> bytes, Image& out, std::string* error,
                      std::optional<std::uint32_t> colorKey = {});
 

@@ -11,11 +11,16 @@ namespace {
 // Widens an n-bit channel value to 8 bits by repeating its bits.
 constexpr std::uint32_t Expand(std::uint32_t v, int bits) {
   switch (bits) {
-    case 1: return v ? 255 : 0;
-    case 4: return (v << 4) | v;
-    case 5: return (v << 3) | (v >> 2);
-    case 6: return (v << 2) | (v >> 4);
-    default: return v;
+    case 1:
+      return v ? 255 : 0;
+    case 4:
+      return (v << 4) | v;
+    case 5:
+      return (v << 3) | (v >> 2);
+    case 6:
+      return (v << 2) | (v >> 4);
+    default:
+      return v;
   }
 }
 
@@ -31,8 +36,7 @@ void Store16(std::uint8_t* p, std::uint32_t v) {
   p[1] = std::uint8_t(v >> 8);
 }
 std::uint32_t Load32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 void Store32(std::uint8_t* p, std::uint32_t v) {
   p[0] = std::uint8_t(v);
@@ -42,15 +46,15 @@ void Store32(std::uint8_t* p, std::uint32_t v) {
 }
 
 std::uint32_t Unpack555(std::uint32_t v, std::uint32_t alpha) {
-  return MakeArgb(std::uint8_t(alpha), std::uint8_t(Expand((v >> 10) & 31, 5)),
-                  std::uint8_t(Expand((v >> 5) & 31, 5)), std::uint8_t(Expand(v & 31, 5)));
+  return MakeArgb(std::uint8_t(alpha), std::uint8_t(Expand((v >> 10) & 31, 5)), std::uint8_t(Expand((v >> 5) & 31, 5)),
+                  std::uint8_t(Expand(v & 31, 5)));
 }
 std::uint32_t Pack555(std::uint32_t argb) {
   return (Narrow(ArgbR(argb), 5) << 10) | (Narrow(ArgbG(argb), 5) << 5) | Narrow(ArgbB(argb), 5);
 }
 std::uint32_t Unpack444(std::uint32_t v, std::uint32_t alpha) {
-  return MakeArgb(std::uint8_t(alpha), std::uint8_t(Expand((v >> 8) & 15, 4)),
-                  std::uint8_t(Expand((v >> 4) & 15, 4)), std::uint8_t(Expand(v & 15, 4)));
+  return MakeArgb(std::uint8_t(alpha), std::uint8_t(Expand((v >> 8) & 15, 4)), std::uint8_t(Expand((v >> 4) & 15, 4)),
+                  std::uint8_t(Expand(v & 15, 4)));
 }
 std::uint32_t Pack444(std::uint32_t argb) {
   return (Narrow(ArgbR(argb), 4) << 8) | (Narrow(ArgbG(argb), 4) << 4) | Narrow(ArgbB(argb), 4);
@@ -136,8 +140,8 @@ std::vector<std::uint32_t> BoxFilter(const std::vector<std::uint32_t>& src, std:
 }
 
 // Bilinear resampling with texel centres aligned and edges clamped.
-std::vector<std::uint32_t> LinearFilter(const std::vector<std::uint32_t>& src, std::uint32_t sw,
-                                        std::uint32_t sh, std::uint32_t dw, std::uint32_t dh) {
+std::vector<std::uint32_t> LinearFilter(const std::vector<std::uint32_t>& src, std::uint32_t sw, std::uint32_t sh,
+                                        std::uint32_t dw, std::uint32_t dh) {
   struct Sample {
     std::uint32_t i0, i1;
     float f;
@@ -193,7 +197,7 @@ void DecodeColorBlock(const std::uint8_t* block, bool allowTransparent, std::uin
     palette[3] = mix(1, 2, 3);
   } else {
     palette[2] = mix(1, 1, 2);
-    palette[3] = 0;  // transparent black
+    palette[3] = 0; // transparent black
   }
   const std::uint32_t bits = Load32(block + 4);
   for (int i = 0; i < 16; ++i) out[i] = palette[(bits >> (2 * i)) & 3];
@@ -212,13 +216,20 @@ ColorF ArgbToColor(std::uint32_t argb) {
 
 std::uint32_t UnpackArgb(PixelFormat format, const std::uint8_t* p) {
   switch (format) {
-    case PixelFormat::A8R8G8B8: return Load32(p);
-    case PixelFormat::X8R8G8B8: return Load32(p) | 0xFF000000u;
-    case PixelFormat::A8B8G8R8: return MakeArgb(p[3], p[0], p[1], p[2]);
-    case PixelFormat::X8B8G8R8: return MakeArgb(255, p[0], p[1], p[2]);
-    case PixelFormat::R8G8B8: return MakeArgb(255, p[2], p[1], p[0]);
-    case PixelFormat::R5G6B5: return Unpack565(Load16(p));
-    case PixelFormat::X1R5G5B5: return Unpack555(Load16(p), 255);
+    case PixelFormat::A8R8G8B8:
+      return Load32(p);
+    case PixelFormat::X8R8G8B8:
+      return Load32(p) | 0xFF000000u;
+    case PixelFormat::A8B8G8R8:
+      return MakeArgb(p[3], p[0], p[1], p[2]);
+    case PixelFormat::X8B8G8R8:
+      return MakeArgb(255, p[0], p[1], p[2]);
+    case PixelFormat::R8G8B8:
+      return MakeArgb(255, p[2], p[1], p[0]);
+    case PixelFormat::R5G6B5:
+      return Unpack565(Load16(p));
+    case PixelFormat::X1R5G5B5:
+      return Unpack555(Load16(p), 255);
     case PixelFormat::A1R5G5B5: {
       const std::uint16_t v = Load16(p);
       return Unpack555(v, Expand(v >> 15, 1));
@@ -227,16 +238,23 @@ std::uint32_t UnpackArgb(PixelFormat format, const std::uint8_t* p) {
       const std::uint16_t v = Load16(p);
       return Unpack444(v, Expand(v >> 12, 4));
     }
-    case PixelFormat::X4R4G4B4: return Unpack444(Load16(p), 255);
-    case PixelFormat::A8: return std::uint32_t(p[0]) << 24;
-    default: return 0;
+    case PixelFormat::X4R4G4B4:
+      return Unpack444(Load16(p), 255);
+    case PixelFormat::A8:
+      return std::uint32_t(p[0]) << 24;
+    default:
+      return 0;
   }
 }
 
 void PackArgb(PixelFormat format, std::uint32_t argb, std::uint8_t* p) {
   switch (format) {
-    case PixelFormat::A8R8G8B8: Store32(p, argb); break;
-    case PixelFormat::X8R8G8B8: Store32(p, argb | 0xFF000000u); break;
+    case PixelFormat::A8R8G8B8:
+      Store32(p, argb);
+      break;
+    case PixelFormat::X8R8G8B8:
+      Store32(p, argb | 0xFF000000u);
+      break;
     case PixelFormat::A8B8G8R8:
     case PixelFormat::X8B8G8R8:
       p[0] = ArgbR(argb);
@@ -252,22 +270,29 @@ void PackArgb(PixelFormat format, std::uint32_t argb, std::uint8_t* p) {
     case PixelFormat::R5G6B5:
       Store16(p, (Narrow(ArgbR(argb), 5) << 11) | (Narrow(ArgbG(argb), 6) << 5) | Narrow(ArgbB(argb), 5));
       break;
-    case PixelFormat::X1R5G5B5: Store16(p, 0x8000u | Pack555(argb)); break;
-    case PixelFormat::A1R5G5B5: Store16(p, (Narrow(ArgbA(argb), 1) << 15) | Pack555(argb)); break;
-    case PixelFormat::A4R4G4B4: Store16(p, (Narrow(ArgbA(argb), 4) << 12) | Pack444(argb)); break;
-    case PixelFormat::X4R4G4B4: Store16(p, 0xF000u | Pack444(argb)); break;
-    case PixelFormat::A8: p[0] = ArgbA(argb); break;
-    default: break;
+    case PixelFormat::X1R5G5B5:
+      Store16(p, 0x8000u | Pack555(argb));
+      break;
+    case PixelFormat::A1R5G5B5:
+      Store16(p, (Narrow(ArgbA(argb), 1) << 15) | Pack555(argb));
+      break;
+    case PixelFormat::A4R4G4B4:
+      Store16(p, (Narrow(ArgbA(argb), 4) << 12) | Pack444(argb));
+      break;
+    case PixelFormat::X4R4G4B4:
+      Store16(p, 0xF000u | Pack444(argb));
+      break;
+    case PixelFormat::A8:
+      p[0] = ArgbA(argb);
+      break;
+    default:
+      break;
   }
 }
 
-ColorF UnpackColor(PixelFormat format, const std::uint8_t* texel) {
-  return ArgbToColor(UnpackArgb(format, texel));
-}
+ColorF UnpackColor(PixelFormat format, const std::uint8_t* texel) { return ArgbToColor(UnpackArgb(format, texel)); }
 
-void PackColor(PixelFormat format, ColorF color, std::uint8_t* texel) {
-  PackArgb(format, ColorToArgb(color), texel);
-}
+void PackColor(PixelFormat format, ColorF color, std::uint8_t* texel) { PackArgb(format, ColorToArgb(color), texel); }
 
 void DecodeDxtBlock(PixelFormat format, const std::uint8_t* block, std::uint32_t out[16]) {
   if (format == PixelFormat::DXT1) {
@@ -368,9 +393,8 @@ bool GenerateMipChain(Image& image, std::uint32_t levels) {
     result.Level(0, face) = image.Level(0, face);
     std::vector<std::uint32_t> above = UnpackLevel(image, 0, face);
     for (std::uint32_t level = 1; level < count; ++level) {
-      std::vector<std::uint32_t> texels =
-          BoxFilter(above, result.LevelWidth(level - 1), result.LevelHeight(level - 1), result.LevelWidth(level),
-                    result.LevelHeight(level));
+      std::vector<std::uint32_t> texels = BoxFilter(above, result.LevelWidth(level - 1), result.LevelHeight(level - 1),
+                                                    result.LevelWidth(level), result.LevelHeight(level));
       PackLevel(texels, image.format, result.Level(level, face));
       // Filter the next level from this one as stored, quantised to the format.
       above = UnpackLevel(result, level, face);
@@ -380,8 +404,8 @@ bool GenerateMipChain(Image& image, std::uint32_t levels) {
   return true;
 }
 
-bool CopySurface(const Image& src, std::uint32_t srcLevel, std::uint32_t srcFace, Image& dst,
-                 std::uint32_t dstLevel, std::uint32_t dstFace) {
+bool CopySurface(const Image& src, std::uint32_t srcLevel, std::uint32_t srcFace, Image& dst, std::uint32_t dstLevel,
+                 std::uint32_t dstFace) {
   if (!LevelExists(src, srcLevel, srcFace) || !LevelExists(dst, dstLevel, dstFace)) return false;
   if (!IsUncompressed(dst.format)) return false;
   const std::uint32_t sw = src.LevelWidth(srcLevel), sh = src.LevelHeight(srcLevel);

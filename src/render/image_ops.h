@@ -43,8 +43,8 @@ void PackColor(PixelFormat format, ColorF color, std::uint8_t* texel);
 void DecodeDxtBlock(PixelFormat format, const std::uint8_t* block, std::uint32_t out[16]);
 // Decodes a whole compressed level of width x height into A8R8G8B8 texels
 // (width * height * 4 bytes at `out`).
-void DecodeDxtLevel(PixelFormat format, const std::uint8_t* blocks, std::uint32_t width,
-                    std::uint32_t height, std::uint8_t* out);
+void DecodeDxtLevel(PixelFormat format, const std::uint8_t* blocks, std::uint32_t width, std::uint32_t height,
+                    std::uint8_t* out);
 
 // Every level and face in `format`: uncompressed formats convert between each
 // other, compressed sources are decoded first. Fails for a compressed or
@@ -68,8 +68,8 @@ bool GenerateMipChain(Image& image, std::uint32_t levels = 0);
 // Copies one level of one face of `src` into one level of one face of `dst`,
 // converting the format and, when the sizes differ, scaling with a bilinear
 // filter. Fails when a level or face does not exist or `dst` is compressed.
-bool CopySurface(const Image& src, std::uint32_t srcLevel, std::uint32_t srcFace, Image& dst,
-                 std::uint32_t dstLevel, std::uint32_t dstFace);
+bool CopySurface(const Image& src, std::uint32_t srcLevel, std::uint32_t srcFace, Image& dst, std::uint32_t dstLevel,
+                 std::uint32_t dstFace);
 
 // Makes texels equal to `key` transparent black and stores the image as
 // A8R8G8B8 (see LoadImageFile). Fails for an inconsistent image.

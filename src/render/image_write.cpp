@@ -68,14 +68,14 @@ std::vector<std::uint8_t> EncodeBmp(const Image& image, BmpDepth depth) {
   w.U32(dataOffset + dataSize);
   w.U32(0);
   w.U32(dataOffset);
-  w.U32(40);  // BITMAPINFOHEADER
+  w.U32(40); // BITMAPINFOHEADER
   w.I32(std::int32_t(image.width));
-  w.I32(std::int32_t(image.height));  // positive: bottom row first
+  w.I32(std::int32_t(image.height)); // positive: bottom row first
   w.U16(1);
   w.U16(std::uint16_t(bytesPerTexel * 8));
-  w.U32(0);  // uncompressed
+  w.U32(0); // uncompressed
   w.U32(dataSize);
-  w.I32(2835);  // 72 dpi
+  w.I32(2835); // 72 dpi
   w.I32(2835);
   w.U32(0);
   w.U32(0);
@@ -115,10 +115,14 @@ std::vector<std::uint8_t> EncodePng(const Image& image) {
 bool SaveImageFile(std::string_view path, const Image& image) {
   const std::string ext = LowerExtension(path);
   std::vector<std::uint8_t> bytes;
-  if (ext == ".bmp") bytes = EncodeBmp(image);
-  else if (ext == ".png") bytes = EncodePng(image);
-  else if (ext == ".dds") bytes = EncodeDds(image);
-  else return false;
+  if (ext == ".bmp")
+    bytes = EncodeBmp(image);
+  else if (ext == ".png")
+    bytes = EncodePng(image);
+  else if (ext == ".dds")
+    bytes = EncodeDds(image);
+  else
+    return false;
   if (bytes.empty()) return false;
   return formats::WriteFileAtomic(platform::ResolvePath(path), bytes);
 }

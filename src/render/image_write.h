@@ -11,7 +11,10 @@
 
 namespace render {
 
-enum class BmpDepth { Bits24, Bits32 };
+enum class BmpDepth {
+  Bits24,
+  Bits32
+};
 
 // An uncompressed Windows bitmap, rows bottom-up. 24-bit drops the alpha;
 // 32-bit keeps it in the fourth byte of each texel (B, G, R, A). Empty for an

@@ -102,8 +102,10 @@ void CMaterial::LoadBaseWithAlpha(render::Device& device, const std::string& nam
     flags_.hasAlphaImage = true;
     base_->MergeAlpha(device, *alpha_, -1);
   }
-  if (base_->IsLoaded()) CopyBaseFlags();
-  else if (alphaLoaded) flags_.anythingLoaded = true;
+  if (base_->IsLoaded())
+    CopyBaseFlags();
+  else if (alphaLoaded)
+    flags_.anythingLoaded = true;
 }
 
 void CMaterial::LoadImage2(render::Device& device, const std::string& name) {

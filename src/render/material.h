@@ -28,10 +28,10 @@ class VideoSource;
 struct TextureAnimation {
   bool flipBook = false;
   bool scroll = false;
-  float speedU = 0, speedV = 0;  // texture units per second
+  float speedU = 0, speedV = 0; // texture units per second
   float offsetU = 0, offsetV = 0;
   float frameTimer = 0;
-  float frameTime = 0;  // seconds
+  float frameTime = 0; // seconds
   float invRows = 1, invColumns = 1;
   std::int32_t columns = 1, rows = 1;
   std::uint32_t frameCounter = 0;
@@ -118,7 +118,9 @@ public:
   render::Texture* BaseDeviceTexture() const;
   render::Texture* Image2DeviceTexture() const;
 
-  const std::string& ImageName(int index) const { return names_[static_cast<std::size_t>(index < 0 || index > 5 ? 0 : index)]; }
+  const std::string& ImageName(int index) const {
+    return names_[static_cast<std::size_t>(index < 0 || index > 5 ? 0 : index)];
+  }
   const std::string& CubeName() const { return names_[5]; }
 
   // Lighting colours.

@@ -28,8 +28,7 @@ Matrix operator*(const Matrix& a, const Matrix& b) {
   Matrix r;
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
-      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
-                  a.m[i][3] * b.m[3][j];
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
     }
   }
   return r;
@@ -66,22 +65,22 @@ double Adjugate(const Matrix& src, double adj[4][4]) {
            a[12] * a[1] * a[11] + a[12] * a[3] * a[9];
   inv[13] = a[0] * a[9] * a[14] - a[0] * a[10] * a[13] - a[8] * a[1] * a[14] + a[8] * a[2] * a[13] +
             a[12] * a[1] * a[10] - a[12] * a[2] * a[9];
-  inv[2] = a[1] * a[6] * a[15] - a[1] * a[7] * a[14] - a[5] * a[2] * a[15] + a[5] * a[3] * a[14] +
-           a[13] * a[2] * a[7] - a[13] * a[3] * a[6];
+  inv[2] = a[1] * a[6] * a[15] - a[1] * a[7] * a[14] - a[5] * a[2] * a[15] + a[5] * a[3] * a[14] + a[13] * a[2] * a[7] -
+           a[13] * a[3] * a[6];
   inv[6] = -a[0] * a[6] * a[15] + a[0] * a[7] * a[14] + a[4] * a[2] * a[15] - a[4] * a[3] * a[14] -
            a[12] * a[2] * a[7] + a[12] * a[3] * a[6];
   inv[10] = a[0] * a[5] * a[15] - a[0] * a[7] * a[13] - a[4] * a[1] * a[15] + a[4] * a[3] * a[13] +
             a[12] * a[1] * a[7] - a[12] * a[3] * a[5];
   inv[14] = -a[0] * a[5] * a[14] + a[0] * a[6] * a[13] + a[4] * a[1] * a[14] - a[4] * a[2] * a[13] -
             a[12] * a[1] * a[6] + a[12] * a[2] * a[5];
-  inv[3] = -a[1] * a[6] * a[11] + a[1] * a[7] * a[10] + a[5] * a[2] * a[11] - a[5] * a[3] * a[10] -
-           a[9] * a[2] * a[7] + a[9] * a[3] * a[6];
-  inv[7] = a[0] * a[6] * a[11] - a[0] * a[7] * a[10] - a[4] * a[2] * a[11] + a[4] * a[3] * a[10] +
-           a[8] * a[2] * a[7] - a[8] * a[3] * a[6];
-  inv[11] = -a[0] * a[5] * a[11] + a[0] * a[7] * a[9] + a[4] * a[1] * a[11] - a[4] * a[3] * a[9] -
-            a[8] * a[1] * a[7] + a[8] * a[3] * a[5];
-  inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] +
-            a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
+  inv[3] = -a[1] * a[6] * a[11] + a[1] * a[7] * a[10] + a[5] * a[2] * a[11] - a[5] * a[3] * a[10] - a[9] * a[2] * a[7] +
+           a[9] * a[3] * a[6];
+  inv[7] = a[0] * a[6] * a[11] - a[0] * a[7] * a[10] - a[4] * a[2] * a[11] + a[4] * a[3] * a[10] + a[8] * a[2] * a[7] -
+           a[8] * a[3] * a[6];
+  inv[11] = -a[0] * a[5] * a[11] + a[0] * a[7] * a[9] + a[4] * a[1] * a[11] - a[4] * a[3] * a[9] - a[8] * a[1] * a[7] +
+            a[8] * a[3] * a[5];
+  inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] + a[8] * a[1] * a[6] -
+            a[8] * a[2] * a[5];
   for (int i = 0; i < 16; ++i) adj[i / 4][i % 4] = inv[i];
   return a[0] * inv[0] + a[1] * inv[4] + a[2] * inv[8] + a[3] * inv[12];
 }
@@ -266,13 +265,12 @@ Vec3 TransformCoord(Vec3 p, const Matrix& m) {
 }
 
 Vec3 TransformNormal(Vec3 n, const Matrix& m) {
-  return {n.x * m.m[0][0] + n.y * m.m[1][0] + n.z * m.m[2][0],
-          n.x * m.m[0][1] + n.y * m.m[1][1] + n.z * m.m[2][1],
+  return {n.x * m.m[0][0] + n.y * m.m[1][0] + n.z * m.m[2][0], n.x * m.m[0][1] + n.y * m.m[1][1] + n.z * m.m[2][1],
           n.x * m.m[0][2] + n.y * m.m[1][2] + n.z * m.m[2][2]};
 }
 
-Vec3 ProjectToScreen(Vec3 p, const Matrix& worldViewProjection, float x, float y, float width, float height,
-                     float minZ, float maxZ) {
+Vec3 ProjectToScreen(Vec3 p, const Matrix& worldViewProjection, float x, float y, float width, float height, float minZ,
+                     float maxZ) {
   const Vec3 ndc = TransformCoord(p, worldViewProjection);
   return {x + (1.0f + ndc.x) * width * 0.5f, y + (1.0f - ndc.y) * height * 0.5f, minZ + ndc.z * (maxZ - minZ)};
 }
@@ -289,10 +287,8 @@ Quaternion Normalize(Quaternion q) {
 
 Quaternion Multiply(Quaternion a, Quaternion b) {
   // The Hamilton product b * a: applying a first, then b.
-  return {b.w * a.x + b.x * a.w + b.y * a.z - b.z * a.y,
-          b.w * a.y - b.x * a.z + b.y * a.w + b.z * a.x,
-          b.w * a.z + b.x * a.y - b.y * a.x + b.z * a.w,
-          b.w * a.w - b.x * a.x - b.y * a.y - b.z * a.z};
+  return {b.w * a.x + b.x * a.w + b.y * a.z - b.z * a.y, b.w * a.y - b.x * a.z + b.y * a.w + b.z * a.x,
+          b.w * a.z + b.x * a.y - b.y * a.x + b.z * a.w, b.w * a.w - b.x * a.x - b.y * a.y - b.z * a.z};
 }
 
 Quaternion Conjugate(Quaternion q) { return {-q.x, -q.y, -q.z, q.w}; }
@@ -350,8 +346,7 @@ Quaternion Slerp(Quaternion a, Quaternion b, float t) {
     // Nearly the same rotation: sin(theta) is too small to divide by.
     wa = 1.0f - t;
     wb = t;
-    const Quaternion q{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb,
-                       a.w * wa + b.w * wb};
+    const Quaternion q{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
     if (t == 0.0f) return a;
     if (t == 1.0f) return b;
     return Normalize(q);
@@ -368,7 +363,7 @@ Vec3 AnyPerpendicular(Vec3 n) {
   if (unit == Vec3{}) return {1, 0, 0};
   // Cross with the world axis least aligned with n, so the result is never
   // close to zero.
-  const Vec3 axis = std::fabs(unit.x) < 0.57f ? Vec3{1, 0, 0}
+  const Vec3 axis = std::fabs(unit.x) < 0.57f   ? Vec3{1, 0, 0}
                     : std::fabs(unit.y) < 0.57f ? Vec3{0, 1, 0}
                                                 : Vec3{0, 0, 1};
   return Normalize(Cross(unit, axis));

@@ -76,9 +76,7 @@ inline bool operator==(Vec4 a, Vec4 b) { return a.x == b.x && a.y == b.y && a.z 
 inline float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 inline float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline float Dot(Vec4 a, Vec4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-inline Vec3 Cross(Vec3 a, Vec3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+inline Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 inline float LengthSquared(Vec3 a) { return Dot(a, a); }
 float Length(Vec2 a);
 float Length(Vec3 a);
@@ -137,16 +135,15 @@ Vec4 Transform(Vec4 v, const Matrix& m);
 // Screen position of a point: p * worldViewProjection, the w divide, then
 // the viewport rectangle (pixels, y growing downwards) with z mapped to
 // minZ..maxZ.
-Vec3 ProjectToScreen(Vec3 p, const Matrix& worldViewProjection, float x, float y, float width, float height,
-                     float minZ, float maxZ);
+Vec3 ProjectToScreen(Vec3 p, const Matrix& worldViewProjection, float x, float y, float width, float height, float minZ,
+                     float maxZ);
 // The same for an object-space point and a viewport record with the fields
 // x, y, width, height, minZ and maxZ (the device's Viewport).
 template <typename ViewportT>
-Vec3 Project(Vec3 p, const ViewportT& viewport, const Matrix& projection, const Matrix& view,
-             const Matrix& world) {
-  return ProjectToScreen(p, world * view * projection, static_cast<float>(viewport.x),
-                         static_cast<float>(viewport.y), static_cast<float>(viewport.width),
-                         static_cast<float>(viewport.height), viewport.minZ, viewport.maxZ);
+Vec3 Project(Vec3 p, const ViewportT& viewport, const Matrix& projection, const Matrix& view, const Matrix& world) {
+  return ProjectToScreen(p, world * view * projection, static_cast<float>(viewport.x), static_cast<float>(viewport.y),
+                         static_cast<float>(viewport.width), static_cast<float>(viewport.height), viewport.minZ,
+                         viewport.maxZ);
 }
 
 // --- Quaternions ---------------------------------------------------------

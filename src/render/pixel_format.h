@@ -43,15 +43,20 @@ constexpr std::size_t BytesPerPixel(PixelFormat f) {
     case PixelFormat::A8R8G8B8:
     case PixelFormat::X8R8G8B8:
     case PixelFormat::A8B8G8R8:
-    case PixelFormat::X8B8G8R8: return 4;
-    case PixelFormat::R8G8B8: return 3;
+    case PixelFormat::X8B8G8R8:
+      return 4;
+    case PixelFormat::R8G8B8:
+      return 3;
     case PixelFormat::R5G6B5:
     case PixelFormat::X1R5G5B5:
     case PixelFormat::A1R5G5B5:
     case PixelFormat::A4R4G4B4:
-    case PixelFormat::X4R4G4B4: return 2;
-    case PixelFormat::A8: return 1;
-    default: return 0;
+    case PixelFormat::X4R4G4B4:
+      return 2;
+    case PixelFormat::A8:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -74,8 +79,7 @@ constexpr std::size_t LevelSize(PixelFormat f, std::uint32_t width, std::uint32_
 // counted: its one-bit transparency is not a channel of its own.
 constexpr bool HasAlphaChannel(PixelFormat f) {
   return f == PixelFormat::A8R8G8B8 || f == PixelFormat::A1R5G5B5 || f == PixelFormat::A4R4G4B4 ||
-         f == PixelFormat::A8 || f == PixelFormat::A8B8G8R8 || f == PixelFormat::DXT3 ||
-         f == PixelFormat::DXT5;
+         f == PixelFormat::A8 || f == PixelFormat::A8B8G8R8 || f == PixelFormat::DXT3 || f == PixelFormat::DXT5;
 }
 
 // True for the formats this code can read and write texel by texel.
@@ -85,21 +89,36 @@ constexpr bool IsUncompressed(PixelFormat f) { return BytesPerPixel(f) != 0; }
 // anything else.
 constexpr const char* PixelFormatName(PixelFormat f) {
   switch (f) {
-    case PixelFormat::R8G8B8: return "R8G8B8";
-    case PixelFormat::A8R8G8B8: return "A8R8G8B8";
-    case PixelFormat::X8R8G8B8: return "X8R8G8B8";
-    case PixelFormat::R5G6B5: return "R5G6B5";
-    case PixelFormat::X1R5G5B5: return "X1R5G5B5";
-    case PixelFormat::A1R5G5B5: return "A1R5G5B5";
-    case PixelFormat::A4R4G4B4: return "A4R4G4B4";
-    case PixelFormat::A8: return "A8";
-    case PixelFormat::X4R4G4B4: return "X4R4G4B4";
-    case PixelFormat::A8B8G8R8: return "A8B8G8R8";
-    case PixelFormat::X8B8G8R8: return "X8B8G8R8";
-    case PixelFormat::DXT1: return "DXT1";
-    case PixelFormat::DXT3: return "DXT3";
-    case PixelFormat::DXT5: return "DXT5";
-    default: return "UNKNOWN";
+    case PixelFormat::R8G8B8:
+      return "R8G8B8";
+    case PixelFormat::A8R8G8B8:
+      return "A8R8G8B8";
+    case PixelFormat::X8R8G8B8:
+      return "X8R8G8B8";
+    case PixelFormat::R5G6B5:
+      return "R5G6B5";
+    case PixelFormat::X1R5G5B5:
+      return "X1R5G5B5";
+    case PixelFormat::A1R5G5B5:
+      return "A1R5G5B5";
+    case PixelFormat::A4R4G4B4:
+      return "A4R4G4B4";
+    case PixelFormat::A8:
+      return "A8";
+    case PixelFormat::X4R4G4B4:
+      return "X4R4G4B4";
+    case PixelFormat::A8B8G8R8:
+      return "A8B8G8R8";
+    case PixelFormat::X8B8G8R8:
+      return "X8B8G8R8";
+    case PixelFormat::DXT1:
+      return "DXT1";
+    case PixelFormat::DXT3:
+      return "DXT3";
+    case PixelFormat::DXT5:
+      return "DXT5";
+    default:
+      return "UNKNOWN";
   }
 }
 

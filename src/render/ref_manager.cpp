@@ -44,8 +44,10 @@ CMaterial* CRefManager::LoadMaterial(render::Device& device, const std::array<st
   for (std::size_t i = 0; i < images.size(); ++i) keys[i] = images[i].empty() ? std::string() : NormalizeKey(images[i]);
   return materials_.GetOrLoad(MaterialKey(keys), unique, [&] {
     auto material = std::make_unique<CMaterial>(this);
-    if (!keys[1].empty()) material->LoadBaseWithAlpha(device, keys[0], keys[1]);
-    else if (!keys[0].empty()) material->LoadBase(device, keys[0], false, 0);
+    if (!keys[1].empty())
+      material->LoadBaseWithAlpha(device, keys[0], keys[1]);
+    else if (!keys[0].empty())
+      material->LoadBase(device, keys[0], false, 0);
     if (!keys[2].empty()) material->LoadImage2(device, keys[2]);
     if (!keys[3].empty()) material->LoadImage3(device, keys[3]);
     if (!keys[4].empty()) material->LoadImage4(device, keys[4]);
@@ -128,8 +130,8 @@ CRefManager::Sound* CRefManager::GetSound(const std::string& file, bool loop) {
 }
 
 std::array<render::ResourceCacheBase*, 12> CRefManager::PurgeOrder() {
-  return {&models_,         &scenes_,            &morphObjects_, &morphModels_, &skinnedObjects_, &skinnedMeshes_,
-          &skinnedAnimations_, &materials_, &sounds_,       &videos_,      &cubes_,          &fonts_};
+  return {&models_,    &scenes_, &morphObjects_, &morphModels_, &skinnedObjects_, &skinnedMeshes_, &skinnedAnimations_,
+          &materials_, &sounds_, &videos_,       &cubes_,       &fonts_};
 }
 
 std::size_t CRefManager::PurgeUnused() {

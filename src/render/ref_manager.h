@@ -52,8 +52,8 @@ public:
   // Makes a sound from a normalised path; nullptr when it cannot.
   using SoundFactory = std::function<render::ResourcePtr<Sound>(const std::string& path, bool loop)>;
   // Opens a video from a normalised path (looping); never nullptr.
-  using VideoFactory = std::function<render::ResourcePtr<render::VideoSource>(render::Device& device,
-                                                                              const std::string& path)>;
+  using VideoFactory =
+      std::function<render::ResourcePtr<render::VideoSource>(render::Device& device, const std::string& path)>;
 
   // `gameFolder` ends with a separator; relative names are resolved against
   // it.

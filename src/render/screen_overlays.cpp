@@ -11,7 +11,7 @@ namespace render {
 
 std::uint8_t PackChannel(float c) {
   if (c >= 1.0f) return 255;
-  if (!(c > 0.0f)) return 0;  // also NaN
+  if (!(c > 0.0f)) return 0; // also NaN
   return static_cast<std::uint8_t>(std::trunc(c * 255.0f + 0.5f));
 }
 

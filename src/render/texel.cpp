@@ -137,8 +137,8 @@ bool ReadLevel(Texture& texture, std::uint32_t level, CubeFace face, std::vector
 bool WriteLevel(Texture& texture, std::uint32_t level, CubeFace face, const std::vector<std::uint32_t>& in) {
   LockedRect rect;
   if (!texture.Lock(level, rect, face)) return false;
-  bool ok = EncodeTexels(texture.Format(), texture.Width(level), texture.Height(level), in.data(), rect.bits,
-                         rect.pitch);
+  bool ok =
+      EncodeTexels(texture.Format(), texture.Width(level), texture.Height(level), in.data(), rect.bits, rect.pitch);
   texture.Unlock(level, face);
   return ok;
 }
@@ -168,8 +168,10 @@ bool IsTextureFormat(PixelFormat format) {
     case PixelFormat::A8:
     case PixelFormat::DXT1:
     case PixelFormat::DXT3:
-    case PixelFormat::DXT5: return true;
-    default: return false;
+    case PixelFormat::DXT5:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -262,8 +264,8 @@ bool CopySurface(Texture& destination, std::uint32_t destinationLevel, CubeFace 
 }
 
 std::unique_ptr<Texture> ConvertTexture(Device& device, Texture& source, PixelFormat format) {
-  std::unique_ptr<Texture> result =
-      source.IsCube() ? device.CreateCubeTexture(source.Width(), 0, format) : device.CreateTexture(source.Width(), source.Height(), 0, format);
+  std::unique_ptr<Texture> result = source.IsCube() ? device.CreateCubeTexture(source.Width(), 0, format)
+                                                    : device.CreateTexture(source.Width(), source.Height(), 0, format);
   if (!result) return nullptr;
   for (std::uint32_t face = 0; face < source.Desc().faces; ++face) {
     if (!CopySurface(*result, 0, CubeFace(face), source, 0, CubeFace(face))) return nullptr;
@@ -289,10 +291,10 @@ std::vector<std::uint8_t> EncodeBmp(const PixelImage& image) {
   out.U32(14 + 40);
   out.U32(40);
   out.I32(std::int32_t(image.width));
-  out.I32(std::int32_t(image.height));  // positive: bottom-up rows
+  out.I32(std::int32_t(image.height)); // positive: bottom-up rows
   out.U16(1);
   out.U16(32);
-  out.U32(0);  // no compression
+  out.U32(0); // no compression
   out.U32(imageBytes);
   out.U32(2835);
   out.U32(2835);

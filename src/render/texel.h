@@ -58,11 +58,14 @@ public:
   bool Empty() const { return levels_.empty(); }
   std::uint8_t* Level(std::uint32_t face, std::uint32_t level);
   std::size_t LevelBytes(std::uint32_t face, std::uint32_t level) const;
-  void Release() { levels_.clear(); levels_.shrink_to_fit(); }
+  void Release() {
+    levels_.clear();
+    levels_.shrink_to_fit();
+  }
 
 private:
   TextureDesc desc_;
-  std::vector<std::vector<std::uint8_t>> levels_;  // face-major
+  std::vector<std::vector<std::uint8_t>> levels_; // face-major
 };
 
 } // namespace render

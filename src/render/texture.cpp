@@ -26,8 +26,8 @@ bool CopyLevel(Texture& texture, std::uint32_t level, CubeFace face, const Image
   if (!texture.Lock(level, rect, face)) return false;
   const std::vector<std::uint8_t>& src = image.Level(level, face_index);
   const std::size_t rowBytes = image.RowPitch(level);
-  const std::uint32_t rows = IsCompressed(image.format) ? std::max(1u, (image.LevelHeight(level) + 3) / 4)
-                                                        : image.LevelHeight(level);
+  const std::uint32_t rows =
+      IsCompressed(image.format) ? std::max(1u, (image.LevelHeight(level) + 3) / 4) : image.LevelHeight(level);
   bool ok = rowBytes <= rect.pitch && src.size() >= rowBytes * rows;
   for (std::uint32_t y = 0; ok && y < rows; ++y)
     std::memcpy(rect.bits + rect.pitch * y, src.data() + rowBytes * y, rowBytes);
@@ -68,8 +68,10 @@ bool FormatHasAlpha(PixelFormat format, PixelFormat sourceFormat) {
     case PixelFormat::A4R4G4B4:
     case PixelFormat::A8:
     case PixelFormat::DXT3:
-    case PixelFormat::DXT5: return true;
-    default: break;
+    case PixelFormat::DXT5:
+      return true;
+    default:
+      break;
   }
   return sourceFormat == PixelFormat::A8B8G8R8;
 }
@@ -182,7 +184,8 @@ void MergeRow(PixelFormat format, std::uint8_t* texels, const std::uint8_t* alph
         if ((a & 0x1F) < 18) texels[x * 2 + 1] = std::uint8_t(texels[x * 2 + 1] & 0x7F);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

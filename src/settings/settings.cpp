@@ -108,7 +108,7 @@ static_assert(InIdOrder(kFloatTable), "float settings table is out of order");
 static_assert(InIdOrder(kStringTable), "string settings table is out of order");
 
 constexpr const char* kActionNames[ACTION_COUNT] = {
-    "Green Fret", "Red Fret",  "Yellow Fret",         "Blue Fret", "Orange Fret", "Strum Up",
+    "Green Fret", "Red Fret",   "Yellow Fret",         "Blue Fret", "Orange Fret", "Strum Up",
     "Strum Down", "Whammy Bar", "Star Power Activate", "Select",    "Start",
 };
 
@@ -145,7 +145,8 @@ const char* InputActionName(int action) {
 }
 
 CSettings::CSettings(CHardwareInfo* hardware, std::string configDirectory, std::string defaultsDirectory)
-    : hardware_(hardware), configDirectory_(std::move(configDirectory)),
+    : hardware_(hardware),
+      configDirectory_(std::move(configDirectory)),
       defaultsDirectory_(std::move(defaultsDirectory)) {
   for (int i = 0; i < kIntCount; ++i) ints_[i] = kIntTable[i].defaultValue;
   for (int i = 0; i < kFloatCount; ++i) floats_[i] = kFloatTable[i].defaultValue;
@@ -292,7 +293,8 @@ std::string CSettings::ConfigText() const {
     // A slot left without a binding is written out only where loading would
     // otherwise give it back its built-in one: -1 unbinds it when read.
     bool unbound = buttons_[slot] < 0 && axes_[slot] < 0;
-    if (unbound && (DefaultButton(slot) >= 0 || DefaultAxis(slot) >= 0 || directions_[slot] != DefaultDirection(slot))) {
+    if (unbound &&
+        (DefaultButton(slot) >= 0 || DefaultAxis(slot) >= 0 || directions_[slot] != DefaultDirection(slot))) {
       if (directions_[slot] == 0) {
         std::snprintf(line, sizeof line, "JOYBUTTONMAP:%d:-1\n", slot);
       } else {

@@ -77,8 +77,7 @@ private:
 
   bool HasValues(const DataNode& entry, std::size_t count) {
     if (entry.values.size() >= count) return true;
-    Fail("<" + entry.name + "> has " + std::to_string(entry.values.size()) + " values, needs " +
-         std::to_string(count));
+    Fail("<" + entry.name + "> has " + std::to_string(entry.values.size()) + " values, needs " + std::to_string(count));
     return false;
   }
 

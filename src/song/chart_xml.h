@@ -11,8 +11,8 @@ class SongChart;
 
 enum class XmlExportResult {
   Written,
-  NoNotes,        // the difficulty has no notes (base score 0)
-  SameAsChart,    // the target is the chart being played; never overwritten
+  NoNotes,     // the difficulty has no notes (base score 0)
+  SameAsChart, // the target is the chart being played; never overwritten
   WriteFailed,
 };
 

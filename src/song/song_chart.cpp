@@ -10,10 +10,10 @@
 namespace song {
 namespace {
 
-constexpr int kDuplicateTicks = 10;     // a note this close to another in its lane is dropped
-constexpr int kChordTicks = 30;         // notes this close across lanes form a chord
-constexpr int kHopoReachTicks = 140;    // a hammer-on follows its source within this
-constexpr float kLookBehind = 1.0f;     // lookups start at notes ended this long ago
+constexpr int kDuplicateTicks = 10;  // a note this close to another in its lane is dropped
+constexpr int kChordTicks = 30;      // notes this close across lanes form a chord
+constexpr int kHopoReachTicks = 140; // a hammer-on follows its source within this
+constexpr float kLookBehind = 1.0f;  // lookups start at notes ended this long ago
 constexpr float kSilentTailSeconds = 3.0f;
 constexpr float kBeatLinesPastEnd = 10.0f;
 // Bounds for hostile charts: beat lines generated and tail samples kept per
@@ -26,8 +26,7 @@ bool IsNeutral(const TempoEntry& e) { return e.time == 0.0f && e.speed == 1.0f; 
 
 // Index of the first element of a running-maximum array that is >= value.
 std::size_t FirstAtLeast(const std::vector<float>& runningMax, float value) {
-  return static_cast<std::size_t>(
-      std::lower_bound(runningMax.begin(), runningMax.end(), value) - runningMax.begin());
+  return static_cast<std::size_t>(std::lower_bound(runningMax.begin(), runningMax.end(), value) - runningMax.begin());
 }
 
 void BuildRunningMax(std::vector<float>& out, std::size_t count, auto valueAt) {
@@ -110,13 +109,16 @@ ChartLoadResult SongChart::Build(const ChartSource& source, int requestedDifficu
     if (!std::isfinite(tempo.time) || !std::isfinite(tempo.speed)) return refuse("a <TEMPO> entry is not finite");
   }
   for (const ChartPhraseRecord& phrase : source.phrases) {
-    if (phrase.difficulty < 0 || phrase.difficulty >= kDifficultyCount) return refuse("a <STARPOWER> difficulty is not 0 to 3");
-    if (!std::isfinite(phrase.start) || !std::isfinite(phrase.length)) return refuse("a <STARPOWER> entry is not finite");
+    if (phrase.difficulty < 0 || phrase.difficulty >= kDifficultyCount)
+      return refuse("a <STARPOWER> difficulty is not 0 to 3");
+    if (!std::isfinite(phrase.start) || !std::isfinite(phrase.length))
+      return refuse("a <STARPOWER> entry is not finite");
   }
   for (const ChartNoteRecord& note : source.notes) {
     if (note.difficulty < 0 || note.difficulty >= kDifficultyCount) return refuse("a note DIFFICULTY is not 0 to 3");
     if (note.lane < 0 || note.lane >= kLaneCount) return refuse("a note TRACK is not 0 to 4");
-    if (!std::isfinite(note.time) || !std::isfinite(note.duration)) return refuse("a note TIME or DURATION is not finite");
+    if (!std::isfinite(note.time) || !std::isfinite(note.duration))
+      return refuse("a note TIME or DURATION is not finite");
   }
 
   // Keep what Load already resolved; a direct Build takes the names as given.
@@ -143,7 +145,8 @@ ChartLoadResult SongChart::Build(const ChartSource& source, int requestedDifficu
       baseScore_[d] = SaturatingAdd(baseScore_[d], std::floor(beats * 25.0));
     }
     std::set<int>& ticks = keptTicks[d * kLaneCount + record.lane];
-    auto near = ticks.lower_bound(record.clickTime <= INT_MIN + kDuplicateTicks ? INT_MIN : record.clickTime - (kDuplicateTicks - 1));
+    auto near = ticks.lower_bound(
+        record.clickTime <= INT_MIN + kDuplicateTicks ? INT_MIN : record.clickTime - (kDuplicateTicks - 1));
     if (near != ticks.end() && static_cast<std::int64_t>(*near) - record.clickTime < kDuplicateTicks) continue;
     ticks.insert(record.clickTime);
     ChartNote note;
@@ -170,14 +173,16 @@ ChartLoadResult SongChart::Build(const ChartSource& source, int requestedDifficu
   }
 
   tempos_ = source.tempos;
-  std::stable_sort(tempos_.begin(), tempos_.end(), [](const TempoEntry& a, const TempoEntry& b) { return a.time < b.time; });
+  std::stable_sort(tempos_.begin(), tempos_.end(),
+                   [](const TempoEntry& a, const TempoEntry& b) { return a.time < b.time; });
   BuildTempoIndex();
   for (const ChartPhraseRecord& record : source.phrases) {
     phrases_[record.difficulty].push_back({record.start, record.length, false, false});
   }
   for (int d = 0; d < kDifficultyCount; ++d) {
     auto& list = phrases_[d];
-    std::stable_sort(list.begin(), list.end(), [](const StarPowerPhrase& a, const StarPowerPhrase& b) { return a.start < b.start; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const StarPowerPhrase& a, const StarPowerPhrase& b) { return a.start < b.start; });
     BuildRunningMax(phraseEndIndex_[d], list.size(), [&](std::size_t i) { return list[i].start + list[i].length; });
   }
   for (auto& list : notes_) {
@@ -344,9 +349,10 @@ std::size_t SongChart::FirstNoteFrom(int lane, float t, int difficulty) const {
 std::size_t SongChart::FirstBeatLineFrom() const {
   const float from = Now() - kLookBehind;
   // Beat line times rise with the tick; a walk from the front finds the same.
-  std::size_t i = static_cast<std::size_t>(
-      std::lower_bound(beatLines_.begin(), beatLines_.end(), from,
-                       [](const BeatLine& line, float t) { return line.time < t; }) - beatLines_.begin());
+  std::size_t i =
+      static_cast<std::size_t>(std::lower_bound(beatLines_.begin(), beatLines_.end(), from,
+                                                [](const BeatLine& line, float t) { return line.time < t; }) -
+                               beatLines_.begin());
   // Guard the rare tempo map whose line times are not ascending.
   while (i > 0 && beatLines_[i - 1].time >= from) --i;
   return i;

@@ -31,8 +31,8 @@ inline constexpr int kSustainMinTicks = 162;
 struct StarPowerPhrase {
   float start = 0.0f;
   float length = 0.0f;
-  bool broken = false;    // a note of the phrase was missed
-  bool consumed = false;  // its reward was paid out or forfeited
+  bool broken = false;   // a note of the phrase was missed
+  bool consumed = false; // its reward was paid out or forfeited
 };
 
 struct ChartNote {
@@ -71,7 +71,7 @@ struct TempoEntry {
 
 struct BeatLine {
   float time = 0.0f;
-  int kind = 0;  // 0 measure line, 1 beat line, 2 half-beat line
+  int kind = 0; // 0 measure line, 1 beat line, 2 half-beat line
 };
 
 // The raw content of a chart file, before anything is derived from it.
@@ -94,14 +94,14 @@ struct ChartSource {
   float syncAdjust = 0.0f;
   int beatsPerMeasure = 0;
   int beatUnit = 0;
-  std::vector<TempoEntry> tempos;        // file order
-  std::vector<ChartPhraseRecord> phrases;  // file order
-  std::vector<ChartNoteRecord> notes;      // file order
+  std::vector<TempoEntry> tempos;         // file order
+  std::vector<ChartPhraseRecord> phrases; // file order
+  std::vector<ChartNoteRecord> notes;     // file order
 };
 
 struct ChartLoadResult {
   bool ok = false;
-  std::string error;  // why the chart was refused; empty when ok
+  std::string error; // why the chart was refused; empty when ok
   explicit operator bool() const { return ok; }
 };
 
@@ -123,12 +123,11 @@ public:
   // the length of its notes). Relative names of the chart and its audio are
   // resolved against `programDirectory` (default: the executable's
   // directory). A chart that cannot be played is refused with a reason.
-  ChartLoadResult Load(const std::string& path, int requestedDifficulty,
-                       audio::engine::System* sound = nullptr, const std::string& programDirectory = {});
+  ChartLoadResult Load(const std::string& path, int requestedDifficulty, audio::engine::System* sound = nullptr,
+                       const std::string& programDirectory = {});
   // Builds the chart from content already read; `backingLengthSeconds` < 0
   // means the backing audio could not be opened.
-  ChartLoadResult Build(const ChartSource& source, int requestedDifficulty,
-                        float backingLengthSeconds);
+  ChartLoadResult Build(const ChartSource& source, int requestedDifficulty, float backingLengthSeconds);
 
   // --- Lookups --------------------------------------------------------
   // The notes of one (difficulty, lane) list, ascending by load order.
@@ -247,7 +246,7 @@ private:
     double seconds;
     std::int64_t tick;
     double bpm;
-    std::int64_t maxTick;  // largest tick among entries up to this one
+    std::int64_t maxTick; // largest tick among entries up to this one
   };
   std::vector<TempoWalk> tempoWalk_;
   std::vector<BeatLine> beatLines_;

@@ -39,10 +39,12 @@ float SongChart::OpenAudio(audio::engine::System* system) {
   audio_->system = system;
   if (system->CreateStream(backingFile_, kStreamMode, &audio_->backing) != Result::Ok) audio_->backing = nullptr;
   if (system->CreateStream(guitarFile_, kStreamMode, &audio_->guitar) != Result::Ok) audio_->guitar = nullptr;
-  if (system->CreateDspByType(audio::engine::DspType::PitchShift, &audio_->pitch) != Result::Ok) audio_->pitch = nullptr;
+  if (system->CreateDspByType(audio::engine::DspType::PitchShift, &audio_->pitch) != Result::Ok)
+    audio_->pitch = nullptr;
   if (!audio_->backing) return -1.0f;
   float frequency = 0.0f;
-  if (audio_->backing->GetDefaults(&frequency, nullptr) == Result::Ok && frequency > 0.0f) defaultFrequency_ = frequency;
+  if (audio_->backing->GetDefaults(&frequency, nullptr) == Result::Ok && frequency > 0.0f)
+    defaultFrequency_ = frequency;
   unsigned lengthMs = 0;
   if (audio_->backing->GetLength(lengthMs) != Result::Ok) return -1.0f;
   return static_cast<float>(lengthMs) / 1000.0f;

@@ -31,8 +31,8 @@ TEST(GameStateQueue, DelayCountsDownOnlyTheFirstChange) {
   queue.Update(0.6f);
   EXPECT_EQ(queue.State(), STATE_INITIAL);
   ASSERT_EQ(queue.Pending().size(), 2u);
-  EXPECT_FLOAT_EQ(queue.Pending()[1].delay, 0.0f);  // the second one waits untouched
-  queue.Update(0.4f);  // exactly 0 left: takes effect
+  EXPECT_FLOAT_EQ(queue.Pending()[1].delay, 0.0f); // the second one waits untouched
+  queue.Update(0.4f);                              // exactly 0 left: takes effect
   EXPECT_EQ(queue.State(), STATE_RETURN_TO_FRONTEND);
   EXPECT_EQ(queue.Param(), 2);
   queue.Update(0.0f);
@@ -41,10 +41,10 @@ TEST(GameStateQueue, DelayCountsDownOnlyTheFirstChange) {
 
 TEST(GameStateQueue, LeaveGoesBackFromASongElseToTheFrontEnd) {
   const std::pair<int, int> cases[] = {
-      {STATE_PLAYING, STATE_RETURN_TO_FRONTEND}, {STATE_PAUSED, STATE_RETURN_TO_FRONTEND},
+      {STATE_PLAYING, STATE_RETURN_TO_FRONTEND},   {STATE_PAUSED, STATE_RETURN_TO_FRONTEND},
       {STATE_SONG_OVER, STATE_RETURN_TO_FRONTEND}, {STATE_INITIAL, STATE_ENTER_FRONTEND},
-      {STATE_FRONTEND, STATE_ENTER_FRONTEND},     {STATE_SONG_INTRO, STATE_ENTER_FRONTEND},
-      {STATE_START_SONG, STATE_ENTER_FRONTEND},   {STATE_QUIT, STATE_ENTER_FRONTEND},
+      {STATE_FRONTEND, STATE_ENTER_FRONTEND},      {STATE_SONG_INTRO, STATE_ENTER_FRONTEND},
+      {STATE_START_SONG, STATE_ENTER_FRONTEND},    {STATE_QUIT, STATE_ENTER_FRONTEND},
   };
   for (auto [from, to] : cases) {
     GameStateQueue queue;

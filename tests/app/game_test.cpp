@@ -1,5 +1,5 @@
-#include "app/frame_timer.h"
 #include "app/game.h"
+#include "app/frame_timer.h"
 #include "app/utilities.h"
 #include "platform/instance_lock.h"
 #include "render/font.h"
@@ -97,7 +97,9 @@ public:
     log.push_back("OnDeactivate");
     CGame::OnDeactivate();
   }
-  void OnMouseDown(int x, int y) override { log.push_back("OnMouseDown " + std::to_string(x) + "," + std::to_string(y)); }
+  void OnMouseDown(int x, int y) override {
+    log.push_back("OnMouseDown " + std::to_string(x) + "," + std::to_string(y));
+  }
 
   std::size_t Count(const std::string& entry) const {
     return static_cast<std::size_t>(std::count(log.begin(), log.end(), entry));
@@ -106,7 +108,7 @@ public:
   std::vector<std::string> log;
   std::vector<int> sleeps;
   bool failUpdates = false;
-  render::NullDevice* recorder = nullptr;  // the device drawn to
+  render::NullDevice* recorder = nullptr; // the device drawn to
 };
 
 class GameTest : public ::testing::Test {
@@ -115,7 +117,7 @@ protected:
     (void)kTracing;
     options.dataDirectory = dir.Path();
     options.lockDirectory = dir.Path();
-    options.headless = true;  // the silent sound output
+    options.headless = true; // the silent sound output
     app::SetGameTimerClock([this] { return clock; });
   }
   ~GameTest() override {
@@ -144,7 +146,7 @@ TEST_F(GameTest, FirstFramesCreateScreensLoadAssetsAndEnterTheFrontEnd) {
   TestGame game(options);
   EXPECT_EQ(game.WindowTitle(), "Chordbane");
   game.StartWithoutWindow();
-  EXPECT_EQ(game.StateQueue()->Pending().size(), 1u);  // state 2 from the device objects
+  EXPECT_EQ(game.StateQueue()->Pending().size(), 1u); // state 2 from the device objects
   game.RunFrames(1);
   EXPECT_TRUE(game.ObjectsCreated());
   EXPECT_EQ(game.FramesRendered(), 1);
@@ -168,15 +170,21 @@ TEST_F(GameTest, KeysAndMouseGoToTheScreenOfTheState) {
     bool play;
   };
   const Case cases[] = {
-      {STATE_INITIAL, false, false},  {STATE_ENTER_FRONTEND, false, false}, {STATE_FRONTEND, true, false},
-      {STATE_START_SONG, false, false}, {STATE_PLAYING, false, true},       {STATE_SONG_INTRO, false, true},
-      {STATE_RETURN_TO_FRONTEND, false, false}, {STATE_PAUSED, false, true}, {STATE_QUIT, false, false},
+      {STATE_INITIAL, false, false},
+      {STATE_ENTER_FRONTEND, false, false},
+      {STATE_FRONTEND, true, false},
+      {STATE_START_SONG, false, false},
+      {STATE_PLAYING, false, true},
+      {STATE_SONG_INTRO, false, true},
+      {STATE_RETURN_TO_FRONTEND, false, false},
+      {STATE_PAUSED, false, true},
+      {STATE_QUIT, false, false},
       {STATE_SONG_OVER, false, true},
   };
   for (const Case& c : cases) {
     game->StateQueue()->SetNow(c.state);
-    for (app::ScreenPlaceholder* screen : {static_cast<app::ScreenPlaceholder*>(game->Menus()),
-                                           static_cast<app::ScreenPlaceholder*>(game->Play())}) {
+    for (app::ScreenPlaceholder* screen :
+         {static_cast<app::ScreenPlaceholder*>(game->Menus()), static_cast<app::ScreenPlaceholder*>(game->Play())}) {
       screen->Keyboard().ClearAll();
       screen->Mouse().Reset();
     }
@@ -397,7 +405,7 @@ TEST_F(GameTest, RestoringSetsTheRenderDefaultsFromTheSettings) {
   const Case cases[] = {
       {"SPECULAR:1\nMIPFILTER:2\n", 1, 2},
       {"SPECULAR:0\nMIPFILTER:1\n", 0, 1},
-      {"SPECULAR:0\nMIPFILTER:77\n", 0, 2},  // an unknown filter falls back to linear
+      {"SPECULAR:0\nMIPFILTER:77\n", 0, 2}, // an unknown filter falls back to linear
   };
   for (const Case& c : cases) {
     dir.Write("config.dat", c.config);
@@ -412,8 +420,10 @@ TEST_F(GameTest, RestoringSetsTheRenderDefaultsFromTheSettings) {
     EXPECT_EQ(state.Get(RenderState::DestBlend), static_cast<std::uint32_t>(render::Blend::Zero));
     EXPECT_EQ(state.Get(RenderState::CullMode), static_cast<std::uint32_t>(render::CullMode::CounterClockwise));
     for (std::uint32_t stage = 0; stage < game.recorder->GetCaps().maxTextureBlendStages; ++stage) {
-      EXPECT_EQ(state.Get(stage, TextureStageState::MinFilter), static_cast<std::uint32_t>(render::TextureFilter::Linear));
-      EXPECT_EQ(state.Get(stage, TextureStageState::MagFilter), static_cast<std::uint32_t>(render::TextureFilter::Linear));
+      EXPECT_EQ(state.Get(stage, TextureStageState::MinFilter),
+                static_cast<std::uint32_t>(render::TextureFilter::Linear));
+      EXPECT_EQ(state.Get(stage, TextureStageState::MagFilter),
+                static_cast<std::uint32_t>(render::TextureFilter::Linear));
       EXPECT_EQ(state.Get(stage, TextureStageState::MipFilter), c.mipFilter) << c.config << " stage " << stage;
     }
   }
@@ -473,7 +483,7 @@ TEST_F(GameTest, QueuedMessagesAreHandledBeforeFrames) {
 }
 
 TEST_F(GameTest, FullRunHeadlessWithWindowAndSecondCopyEndsQuietly) {
-  app::SetGameTimerClock({});  // the real loop on the real clock
+  app::SetGameTimerClock({}); // the real loop on the real clock
   options.headless = true;
   options.maxFrames = 10;
   EXPECT_EQ(app::RunGame(options), 0);

@@ -13,7 +13,7 @@ TEST(KeyboardState, PressedIsAnEdgeAndAutoRepeatDoesNotRaiseIt) {
   EXPECT_TRUE(keys.IsKeyPressed('A'));
   EXPECT_TRUE(keys.IsKeyHeld('A'));
   keys.ClearPressed();
-  keys.OnMessage(MessageKind::KeyDown, 'A');  // auto-repeat
+  keys.OnMessage(MessageKind::KeyDown, 'A'); // auto-repeat
   EXPECT_FALSE(keys.IsKeyPressed('A'));
   EXPECT_TRUE(keys.IsKeyHeld('A'));
   keys.OnMessage(MessageKind::KeyUp, 'A');
@@ -61,7 +61,7 @@ TEST(MouseState, ButtonsDoubleClicksAndWheel) {
   EXPECT_FALSE(mouse.IsDoubleClicked(CMouseState::kRight));
   EXPECT_EQ(mouse.WheelDelta(), 0);
 
-  mouse.OnMessage(MessageKind::LButtonDown, 0);  // still held: no new edge
+  mouse.OnMessage(MessageKind::LButtonDown, 0); // still held: no new edge
   EXPECT_FALSE(mouse.IsPressed(CMouseState::kLeft));
   mouse.OnMessage(MessageKind::LButtonUp, 0);
   mouse.OnMessage(MessageKind::MButtonDown, 0);
@@ -77,9 +77,9 @@ TEST(MouseState, ScaleCursorToTheVirtualScreen) {
   };
   const Case cases[] = {
       {640, 480, 1280, 960, 512, 384},
-      {799, 599, 800, 600, 1022, 766},  // truncated, not rounded
+      {799, 599, 800, 600, 1022, 766}, // truncated, not rounded
       {100, 100, 1024, 768, 100, 100},
-      {100, 100, 0, 768, 0, 0},         // a zero screen size does not divide by zero
+      {100, 100, 0, 768, 0, 0}, // a zero screen size does not divide by zero
   };
   for (const Case& c : cases) {
     CMouseState mouse;

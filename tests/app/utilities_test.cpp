@@ -1,8 +1,8 @@
+#include "app/utilities.h"
 #include "app/command_line.h"
 #include "app/display_checks.h"
 #include "app/errors.h"
 #include "app/screenshots.h"
-#include "app/utilities.h"
 
 #include "support/temp_dir.h"
 
@@ -46,12 +46,9 @@ TEST(Paths, MakeAbsolutePrefixesOnlyNamesThatDoNotOpen) {
   dir.Write("here.txt", "x");
   std::string existing = dir.File("here.txt");
   const std::pair<std::string, std::string> cases[] = {
-      {"SONGS/a.sng", "/base/SONGS/a.sng"},
-      {"", ""},
-      {"C:\\Games\\a.sng", "C:\\Games\\a.sng"},
-      {"http://x", "http://x"},
-      {"/abs/missing.sng", "/abs/missing.sng"},
-      {existing, existing},
+      {"SONGS/a.sng", "/base/SONGS/a.sng"},     {"", ""},
+      {"C:\\Games\\a.sng", "C:\\Games\\a.sng"}, {"http://x", "http://x"},
+      {"/abs/missing.sng", "/abs/missing.sng"}, {existing, existing},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(app::MakeAbsolute(name, "/base/"), expected) << name;
 }
@@ -59,7 +56,7 @@ TEST(Paths, MakeAbsolutePrefixesOnlyNamesThatDoNotOpen) {
 TEST(Paths, CreateDirectoriesAndFileExists) {
   test::TempDir dir;
   ASSERT_TRUE(app::CreateDirectories(dir.Path() + "SCREENSHOTS\\deep\\er\\"));
-  EXPECT_FALSE(app::FileExists(dir.Path() + "SCREENSHOTS"));  // a directory is not a file
+  EXPECT_FALSE(app::FileExists(dir.Path() + "SCREENSHOTS")); // a directory is not a file
   dir.Write("SCREENSHOTS/deep/er/a.bmp", "x");
   EXPECT_TRUE(app::FileExists(dir.Path() + "screenshots/DEEP/er/A.BMP"));
   EXPECT_FALSE(app::FileExists(dir.Path() + "screenshots/b.bmp"));
@@ -78,7 +75,7 @@ TEST(Paths, ProgramDirectoryEndsInASeparator) {
 TEST(Text, ToUpper) {
   EXPECT_EQ(app::ToUpper("Bone_01 left.tmd"), "BONE_01 LEFT.TMD");
   EXPECT_EQ(app::ToUpper(""), "");
-  EXPECT_EQ(app::ToUpper("\xe9x"), "\xe9X");  // bytes above 127 pass through toupper safely
+  EXPECT_EQ(app::ToUpper("\xe9x"), "\xe9X"); // bytes above 127 pass through toupper safely
 }
 
 TEST(Random, FloatStaysInRangeEitherWayRound) {
@@ -123,9 +120,9 @@ TEST(Random, IntCoversItsInclusiveRange) {
   }
   EXPECT_EQ(seen.size(), 6u);
   EXPECT_EQ(app::RandomInt(4, 4), 4);
-  EXPECT_EQ(app::RandomInt(9, 2), 9);  // a >= b gives a
+  EXPECT_EQ(app::RandomInt(9, 2), 9); // a >= b gives a
   for (int i = 0; i < 1000; ++i) {
-    int wide = app::RandomInt(INT_MIN, INT_MAX);  // no overflow in the span
+    int wide = app::RandomInt(INT_MIN, INT_MAX); // no overflow in the span
     (void)wide;
     int big = app::RandomInt(0, 1000000);
     ASSERT_GE(big, 0);
@@ -171,7 +168,7 @@ TEST(Gamma, RampFollowsTheSettingAndStaysValid) {
   EXPECT_EQ(ramp[255], 65535);
   // 65535 * (128/255)^(241/255)
   EXPECT_NEAR(ramp[128], 65535.0 * std::pow(128.0 / 255.0, 241.0 / 255.0), 1.0);
-  auto linear = app::GammaRamp(76);  // exponent exactly 1
+  auto linear = app::GammaRamp(76); // exponent exactly 1
   for (int i = 0; i < 256; ++i) EXPECT_NEAR(linear[i], 65535.0 * i / 255.0, 1.0) << i;
   // Settings beyond the formula's sensible range still give levels in range.
   for (int setting : {331, 400, 100000, -100000}) {
@@ -196,9 +193,8 @@ TEST(Errors, TextsAndOnlyTheFirstReport) {
   EXPECT_STREQ(app::ErrorText(0x12345678u), "Application Error");
 
   std::vector<std::pair<std::string, std::string>> shown;
-  app::ErrorReporter reporter([&](const std::string& caption, const std::string& text) {
-    shown.emplace_back(caption, text);
-  });
+  app::ErrorReporter reporter(
+      [&](const std::string& caption, const std::string& text) { shown.emplace_back(caption, text); });
   EXPECT_EQ(reporter.Report(app::kOutOfVideoMemory, "Strumvale"), app::kOutOfVideoMemory);
   EXPECT_EQ(reporter.Report(app::kOutOfMemory, "Strumvale"), app::kOutOfMemory);
   ASSERT_EQ(shown.size(), 1u);

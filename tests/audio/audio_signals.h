@@ -19,7 +19,8 @@ inline std::vector<float> Sine(double frequency, std::size_t frames, int channel
                                int rate = 44100) {
   std::vector<float> out(frames * static_cast<std::size_t>(channels));
   for (std::size_t i = 0; i < frames; ++i) {
-    float v = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate));
+    float v =
+        amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate));
     for (int c = 0; c < channels; ++c) out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = v;
   }
   return out;
@@ -69,7 +70,8 @@ inline bool WriteOgg(const std::string& path, int channels, int rate, std::size_
       generate(done, n, chunk.data());
       float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
       for (std::size_t i = 0; i < n; ++i) {
-        for (int c = 0; c < channels; ++c) buffer[c][i] = chunk[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)];
+        for (int c = 0; c < channels; ++c)
+          buffer[c][i] = chunk[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)];
       }
       vorbis_analysis_wrote(&dsp, static_cast<int>(n));
       done += n;
@@ -102,7 +104,8 @@ inline bool WriteOggTone(const std::string& path, double frequency, std::size_t 
                          int rate = 44100) {
   return WriteOgg(path, channels, rate, frames, [&](std::size_t start, std::size_t n, float* out) {
     for (std::size_t i = 0; i < n; ++i) {
-      float v = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(start + i) / rate));
+      float v = 0.5f * static_cast<float>(
+                           std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(start + i) / rate));
       for (int c = 0; c < channels; ++c) out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = v;
     }
   });

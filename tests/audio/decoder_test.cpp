@@ -19,7 +19,8 @@ std::vector<float> ReadAll(Decoder& decoder) {
   std::vector<float> all;
   std::vector<float> block(1000 * static_cast<std::size_t>(decoder.Format().channels));
   while (std::size_t got = decoder.Read(block.data(), 1000)) {
-    all.insert(all.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got * static_cast<std::size_t>(decoder.Format().channels)));
+    all.insert(all.end(), block.begin(),
+               block.begin() + static_cast<std::ptrdiff_t>(got * static_cast<std::size_t>(decoder.Format().channels)));
   }
   return all;
 }
@@ -30,14 +31,14 @@ struct WavBuilder {
   std::uint16_t channels = 2;
   std::uint32_t rate = 44100;
   std::uint16_t bits = 16;
-  std::int32_t blockAlign = -1;        // -1: derived
+  std::int32_t blockAlign = -1; // -1: derived
   std::uint32_t formatSize = 16;
-  std::int64_t dataSizeField = -1;     // -1: the real size
+  std::int64_t dataSizeField = -1; // -1: the real size
   std::size_t frames = 100;
   bool extensible = false;
   std::uint16_t subTag = 1;
   bool guidOk = true;
-  std::string before;                  // chunks placed before "fmt "
+  std::string before; // chunks placed before "fmt "
 
   std::vector<std::uint8_t> Build() const {
     formats::ByteWriter w;
@@ -51,7 +52,8 @@ struct WavBuilder {
     w.U16(extensible ? 0xFFFE : tag);
     w.U16(channels);
     w.U32(rate);
-    std::uint16_t align = blockAlign >= 0 ? static_cast<std::uint16_t>(blockAlign) : static_cast<std::uint16_t>(channels * bits / 8);
+    std::uint16_t align =
+        blockAlign >= 0 ? static_cast<std::uint16_t>(blockAlign) : static_cast<std::uint16_t>(channels * bits / 8);
     w.U32(rate * align);
     w.U16(align);
     w.U16(bits);
@@ -60,7 +62,9 @@ struct WavBuilder {
       w.U16(bits);
       w.U32(3);
       w.U16(subTag);
-      const std::uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, guidOk ? std::uint8_t(0x71) : std::uint8_t(0x72)};
+      const std::uint8_t tail[14] = {
+          0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, guidOk ? std::uint8_t(0x71) : std::uint8_t(0x72)};
       w.Bytes(tail, sizeof tail);
     } else {
       for (std::uint32_t i = 16; i < size && i < 64; ++i) w.U8(0);
@@ -89,7 +93,7 @@ TEST(WavDecoder, EverySampleFormatReadsBackWithinItsPrecision) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.format) * 10 + c.channels);
     std::vector<float> samples = Sine(997.0, 3000, c.channels, 0.9f, 22050);
-    for (std::size_t i = 0; i < samples.size(); i += 2) samples[i] *= -0.5f;  // channels differ
+    for (std::size_t i = 0; i < samples.size(); i += 2) samples[i] *= -0.5f; // channels differ
     std::unique_ptr<Decoder> decoder;
     ASSERT_EQ(Open(EncodeWav(samples, c.channels, 22050, c.format), decoder), Result::Ok);
     EXPECT_EQ(decoder->Format().channels, c.channels);
@@ -108,7 +112,10 @@ TEST(WavDecoder, EverySampleFormatReadsBackWithinItsPrecision) {
 
 TEST(WavDecoder, WalksUnknownAndOddSizedChunksAndReadsExtensibleFormat) {
   WavBuilder odd;
-  odd.before = std::string("LIST\x03\x00\x00\x00" "abc\0", 12);  // odd size, one pad byte
+  odd.before = std::string(
+      "LIST\x03\x00\x00\x00"
+      "abc\0",
+      12); // odd size, one pad byte
   std::unique_ptr<Decoder> decoder;
   ASSERT_EQ(Open(odd.Build(), decoder), Result::Ok);
   EXPECT_EQ(decoder->Format().lengthFrames, 100u);
@@ -120,7 +127,7 @@ TEST(WavDecoder, WalksUnknownAndOddSizedChunksAndReadsExtensibleFormat) {
   EXPECT_EQ(decoder->Format().channels, 2);
   EXPECT_EQ(ReadAll(*decoder).size(), 200u);
 
-  WavBuilder trailingPartialFrame;  // a data size that is not whole frames
+  WavBuilder trailingPartialFrame; // a data size that is not whole frames
   trailingPartialFrame.dataSizeField = 100 * 4 - 3;
   ASSERT_EQ(Open(trailingPartialFrame.Build(), decoder), Result::Ok);
   EXPECT_EQ(decoder->Format().lengthFrames, 99u);
@@ -155,18 +162,34 @@ TEST(WavDecoder, DamagedOrUnsupportedFilesAreRefused) {
       {"no data chunk", noData, Result::FileBad},
       {"chunk past the end", hugeChunk, Result::FileBad},
       {"data size 0xFFFFFFFF", build([](WavBuilder& b) { b.dataSizeField = 0xFFFFFFFFll; }), Result::FileEof},
-      {"zero channels", build([](WavBuilder& b) { b.channels = 0; b.blockAlign = 2; }), Result::FileBad},
+      {"zero channels", build([](WavBuilder& b) {
+         b.channels = 0;
+         b.blockAlign = 2;
+       }),
+       Result::FileBad},
       {"six channels", build([](WavBuilder& b) { b.channels = 6; }), Result::Unsupported},
       {"rate zero", build([](WavBuilder& b) { b.rate = 0; }), Result::Unsupported},
       {"rate absurd", build([](WavBuilder& b) { b.rate = 0xFFFFFFFFu; }), Result::Unsupported},
-      {"12-bit", build([](WavBuilder& b) { b.bits = 12; b.blockAlign = 4; }), Result::Unsupported},
-      {"64-bit float", build([](WavBuilder& b) { b.tag = 3; b.bits = 64; }), Result::Unsupported},
+      {"12-bit", build([](WavBuilder& b) {
+         b.bits = 12;
+         b.blockAlign = 4;
+       }),
+       Result::Unsupported},
+      {"64-bit float", build([](WavBuilder& b) {
+         b.tag = 3;
+         b.bits = 64;
+       }),
+       Result::Unsupported},
       {"ADPCM", build([](WavBuilder& b) { b.tag = 2; }), Result::Unsupported},
       {"block align lies", build([](WavBuilder& b) { b.blockAlign = 3; }), Result::FileBad},
       {"block align zero", build([](WavBuilder& b) { b.blockAlign = 0; }), Result::FileBad},
       {"format chunk short", build([](WavBuilder& b) { b.formatSize = 14; }), Result::FileBad},
       {"format chunk huge", build([](WavBuilder& b) { b.formatSize = 5000; }), Result::FileBad},
-      {"extensible, other GUID", build([](WavBuilder& b) { b.extensible = true; b.guidOk = false; }), Result::Unsupported},
+      {"extensible, other GUID", build([](WavBuilder& b) {
+         b.extensible = true;
+         b.guidOk = false;
+       }),
+       Result::Unsupported},
   };
   for (const Case& c : cases) {
     std::unique_ptr<Decoder> decoder;

@@ -97,7 +97,7 @@ TEST_F(MixerTest, VolumeChangesRampInsteadOfJumping) {
 TEST_F(MixerTest, PositionsFollowFramesMixedExactly) {
   struct Case {
     int rate;
-    float frequency;  // 0: the sound's default
+    float frequency; // 0: the sound's default
   };
   const Case cases[] = {{44100, 0}, {22050, 0}, {48000, 0}, {44100, 22050}};
   for (const Case& c : cases) {
@@ -206,8 +206,8 @@ TEST_F(MixerTest, NudgedFrequencyAddsNoAudibleImages) {
     double nudge;
     double maxDb;
   };
-  const Case cases[] = {{1000, 1.023, -70}, {1000, 0.977, -70}, {5000, 1.023, -70}, {10000, 1.023, -65},
-                        {15000, 1.023, -60}, {15000, 0.977, -60}};
+  const Case cases[] = {{1000, 1.023, -70},  {1000, 0.977, -70},  {5000, 1.023, -70},
+                        {10000, 1.023, -65}, {15000, 1.023, -60}, {15000, 0.977, -60}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tone * c.nudge);
     Channel channel = Play(LoadWav(Sine(c.tone, 44100), 1), true);
@@ -358,7 +358,7 @@ TEST_F(MixerTest, TwoStreamsStartedPausedTogetherStayInStep) {
   Sound* b = Load(guitar, kLoopOff | kCreateStream);
   Channel ca = Play(a, true);
   Channel cb = Play(b, true);
-  Render(777);  // paused: nothing moves
+  Render(777); // paused: nothing moves
   EXPECT_EQ(PositionPcm(ca), 0u);
   ca.SetPaused(false);
   cb.SetPaused(false);

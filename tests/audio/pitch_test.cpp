@@ -21,16 +21,15 @@ TEST_F(PitchTest, RatioMovesThePitchAndKeepsTheLengthAndPositions) {
     unsigned mode;
   };
   const Case cases[] = {
-      {0.95f, 1, kLoopOff},
-      {0.95f, 2, kLoopOff | kCreateStream},
-      {0.8f, 2, kLoopOff},
-      {1.05f, 1, kLoopOff | kCreateStream},
+      {0.95f, 1, kLoopOff}, {0.95f, 2, kLoopOff | kCreateStream},
+      {0.8f, 2, kLoopOff},  {1.05f, 1, kLoopOff | kCreateStream},
       {1.25f, 2, kLoopOff},
   };
   const std::size_t length = 44100 * 2;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ratio);
-    Sound* sound = Load(WriteWav("tone" + std::to_string(counter_++) + ".wav", Sine(440, length, c.channels), c.channels), c.mode);
+    Sound* sound =
+        Load(WriteWav("tone" + std::to_string(counter_++) + ".wav", Sine(440, length, c.channels), c.channels), c.mode);
     Channel channel = Play(sound, true);
     ASSERT_EQ(channel.AddDsp(dsp_), Result::Ok);
     ASSERT_EQ(dsp_->SetParameter(kPitchShiftPitch, c.ratio), Result::Ok);
@@ -91,7 +90,7 @@ TEST_F(PitchTest, LoopingSoundKeepsPlayingThroughTheEffect) {
   channel.AddDsp(dsp_);
   dsp_->SetParameter(kPitchShiftPitch, 0.95f);
   channel.SetPaused(false);
-  Render(4410);  // the effect fills up
+  Render(4410); // the effect fills up
   for (int window = 0; window < 40; ++window) {
     std::vector<float> out = Render(1100);
     ASSERT_GT(Rms(ExtractChannel(out, 2, 0)), 0.25f) << window;

@@ -41,7 +41,8 @@ void WriteLongWav(const std::string& path, std::size_t frames) {
   for (std::size_t start = 0; start < frames; start += 4410) {
     std::size_t n = std::min<std::size_t>(4410, frames - start);
     for (std::size_t i = 0; i < n; ++i) {
-      auto v = static_cast<std::int16_t>(10000 * std::sin(2 * std::numbers::pi * 220 * static_cast<double>(start + i) / 44100));
+      auto v = static_cast<std::int16_t>(10000 *
+                                         std::sin(2 * std::numbers::pi * 220 * static_cast<double>(start + i) / 44100));
       block[2 * i] = block[2 * i + 1] = v;
     }
     out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n * 4));
@@ -51,7 +52,7 @@ void WriteLongWav(const std::string& path, std::size_t frames) {
 using LongStreamTest = SilentSystemTest;
 
 TEST_F(LongStreamTest, MinutesOfWavAndOggPlayWithBoundedMemory) {
-  const std::size_t wavFrames = 44100 * 60 * 4;  // 4 minutes, 42 MB on disk, 85 MB as floats
+  const std::size_t wavFrames = 44100 * 60 * 4; // 4 minutes, 42 MB on disk, 85 MB as floats
   const std::size_t oggFrames = 44100 * 60 * 3;
   std::string wav = dir_.File("long.wav");
   std::string ogg = dir_.File("long.ogg");

@@ -71,7 +71,7 @@ TEST_F(StartupTest, InitAudioStartsThirtyTwoChannels) {
 TEST_F(StartupTest, AFailedStartEndsTheProcess) {
   InitOptions options;
   options.output = OutputType::Silent;
-  options.sampleRate = 5;  // refused by Init
+  options.sampleRate = 5; // refused by Init
   testing::internal::CaptureStdout();
   std::unique_ptr<System> system = InitAudio(options);
   std::string printed = testing::internal::GetCapturedStdout();
@@ -121,8 +121,8 @@ protected:
 TEST_F(SoundBankTest, PlayRandomWithoutSoundsGivesNoChannel) {
   SoundBank bank(system_.get(), cache_.get());
   bank.AddSound(3, files_[0], false);
-  bank.AddSound(-1, files_[1], false);          // ignored
-  bank.AddSound(1, dir_.File("nope.wav"), false);  // cannot load: skipped
+  bank.AddSound(-1, files_[1], false);            // ignored
+  bank.AddSound(1, dir_.File("nope.wav"), false); // cannot load: skipped
   EXPECT_EQ(bank.SetCount(), 4);
   EXPECT_EQ(bank.SoundCount(1), 0);
   for (int set : {-1, 0, 1, 2, 4, 100}) {
@@ -174,7 +174,7 @@ TEST_F(SoundBankTest, ReleaseSoundsGivesTheReferencesBack) {
     EXPECT_FALSE(bank.PlayRandom(0, 1));
     bank.AddSound(0, files_[1], false);
   }
-  EXPECT_EQ(cache_->References(files_[1]), 0);  // the destructor released it
+  EXPECT_EQ(cache_->References(files_[1]), 0); // the destructor released it
 }
 
 class MusicPlayerTest : public SilentSystemTest {
@@ -182,7 +182,8 @@ protected:
   void SetUp() override {
     SilentSystemTest::SetUp();
     WriteWav("MUSIC/menu.wav", Sine(220, 44100 * 2, 2), 2);
-    player_ = std::make_unique<MusicPlayer>(system_.get(), [this] { return settings_; }, dir_.Path());
+    player_ = std::make_unique<MusicPlayer>(
+        system_.get(), [this] { return settings_; }, dir_.Path());
   }
   float Volume() {
     float volume = -1;
@@ -196,7 +197,7 @@ protected:
 TEST_F(MusicPlayerTest, VolumeFollowsTheSettings) {
   player_->Play("music\\MENU.WAV", true);
   ASSERT_TRUE(player_->IsPlaying());
-  EXPECT_FLOAT_EQ(Volume(), 0.6f);  // music 100 % of master 60 %
+  EXPECT_FLOAT_EQ(Volume(), 0.6f); // music 100 % of master 60 %
   settings_ = {80, 30, 50};
   player_->Update();
   EXPECT_FLOAT_EQ(Volume(), 0.4f);
@@ -211,7 +212,7 @@ TEST_F(MusicPlayerTest, MusicVolumeZeroReleasesAndRaisingItDoesNotRestart) {
   int playing = -1;
   system_->GetChannelsPlaying(playing);
   EXPECT_EQ(playing, 0);
-  player_->Play("MUSIC/menu.wav", true);  // refused at volume 0
+  player_->Play("MUSIC/menu.wav", true); // refused at volume 0
   EXPECT_FALSE(player_->IsPlaying());
   settings_.music = 100;
   player_->Update();

@@ -52,7 +52,7 @@ TEST(AssimpHost, GltfMeshLightHelperAndEmbeddedTexture) {
   EXPECT_EQ(mesh.pivot, (formats::Vec3f{0, 0, -5}));
   EXPECT_EQ(mesh.CornerCount(), 6u);
   EXPECT_EQ(mesh.vertices.size(), 4u);
-  for (const formats::Vec3f& v : mesh.vertices) EXPECT_FLOAT_EQ(v.y, 1.0f);  // the file's up stays up
+  for (const formats::Vec3f& v : mesh.vertices) EXPECT_FLOAT_EQ(v.y, 1.0f); // the file's up stays up
   ASSERT_EQ(mesh.normals.size(), 1u);
   EXPECT_EQ(mesh.normals[0], formats::EncodeNormal(0, 0, 1));
   EXPECT_EQ(mesh.uvs.size(), 4u);
@@ -86,7 +86,7 @@ TEST(AssimpHost, ObjMaterialsBecomeSlotsOfOneMesh) {
   const formats::MeshRecord& mesh = file.meshes[0];
   EXPECT_EQ(mesh.faceCount, 12u);
   EXPECT_EQ(mesh.vertices.size(), 8u);
-  EXPECT_EQ(mesh.normals.size(), 6u);  // hard edges: one normal per side
+  EXPECT_EQ(mesh.normals.size(), 6u); // hard edges: one normal per side
   ASSERT_EQ(mesh.groups.size(), 2u);
   std::set<std::string> names;
   for (const auto& m : file.materials) names.insert(m.name);
@@ -148,7 +148,7 @@ TEST(AssimpHost, SidecarAddsAttributesFlagsAndSplines) {
   }
   ASSERT_NE(red, nullptr);
   EXPECT_EQ(red->properties.collideable, 0u);
-  EXPECT_EQ(red->properties.dataId, 32767u);  // held to the attribute's range
+  EXPECT_EQ(red->properties.dataId, 32767u); // held to the attribute's range
   EXPECT_EQ(red->properties.layers[0].hasScroll, 1u);
   EXPECT_FLOAT_EQ(red->properties.layers[0].scrollV, 0.5f);
   EXPECT_EQ(red->properties.layers[0].framesH, 4);
@@ -226,7 +226,7 @@ TEST(ExportTool, ExitCodesAndOptions) {
   formats::TmdFile file = test::ReadExportedTmd(dir.File("cube.tmd"));
   EXPECT_FLOAT_EQ(file.scale, 0.5f);
   ASSERT_EQ(file.meshes.size(), 1u);
-  EXPECT_EQ(file.meshes[0].vertices.size(), 36u);  // unmerged, in corner order
+  EXPECT_EQ(file.meshes[0].vertices.size(), 36u); // unmerged, in corner order
   EXPECT_EQ(RunTool("tmd " + input + " " + dir.File("flat.tmd") + " --no-normals"), 0);
   EXPECT_EQ(test::ReadExportedTmd(dir.File("flat.tmd")).meshes[0].hasNormals, 0);
 
@@ -247,7 +247,7 @@ TEST(ExportTool, MatPropsEditsTheSidecarLikeTheButtons) {
   EXPECT_EQ(RunTool("matprops show " + input + " Red"), 1);
   EXPECT_EQ(RunTool("matprops remove " + input + " Red"), 1);
   EXPECT_EQ(RunTool("matprops add " + input + " Red"), 0);
-  EXPECT_EQ(RunTool("matprops add " + input + " Red"), 1);  // already present
+  EXPECT_EQ(RunTool("matprops add " + input + " Red"), 1); // already present
   EXPECT_EQ(RunTool("matprops show " + input + " Red"), 0);
   Sidecar sidecar;
   std::string error;

@@ -35,7 +35,7 @@ TEST(Consolidate, SortedMergeRunsFromTheGreatestValue) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   auto records = Records({{0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 2, 0}, {-0.0f, 0, 1}, {nan, 0, 0}, {nan, 0, 0}});
   ConsolidatedTable table = ConsolidateSorted(records, 7);
-  ASSERT_EQ(table.values.size(), 5u);  // -0 merges with +0; each NaN stays apart
+  ASSERT_EQ(table.values.size(), 5u); // -0 merges with +0; each NaN stays apart
   EXPECT_EQ(table.values[0], (Point3{1, 0, 0}));
   EXPECT_EQ(table.values[1], (Point3{0, 2, 0}));
   EXPECT_EQ(table.values[2].z, 1.0f);
@@ -56,8 +56,7 @@ TEST(Consolidate, HashedInOrderMergeEqualsTheLinearSearch) {
       {"all equal", std::vector<Point3>(50, Point3{1, 2, 3})},
       {"signed zeros, first index wins", {{-0.0f, 0, 0}, {0, -0.0f, 0}, {0, 0, 0}, {-0.0f, -0.0f, -0.0f}}},
       {"NaN never matches", {{nan, 0, 0}, {nan, 0, 0}, {0, nan, 1}, {1, 1, 1}, {1, 1, 1}}},
-      {"infinities and denormals",
-       {{inf, -inf, 0}, {inf, -inf, 0}, {1e-45f, 0, 0}, {1e-45f, 0, 0}, {-1e-45f, 0, 0}}},
+      {"infinities and denormals", {{inf, -inf, 0}, {inf, -inf, 0}, {1e-45f, 0, 0}, {1e-45f, 0, 0}, {-1e-45f, 0, 0}}},
   };
   // Random grids with many repeats, and a box-like mesh.
   std::mt19937 random(1234);
@@ -84,9 +83,10 @@ TEST(Consolidate, UnmergedKeepsEveryCorner) {
 }
 
 TEST(Consolidate, SecondSetCornersGetTheirOwnTable) {
-  std::vector<MD3Vertex> records{{{0.5f, 0.5f, 0}, 0, -1}, {{0.5f, 0.5f, 0}, -1, 0}, {{1, 1, 0}, -1, 1}, {{0, 0, 0}, 1, -1}};
+  std::vector<MD3Vertex> records{
+      {{0.5f, 0.5f, 0}, 0, -1}, {{0.5f, 0.5f, 0}, -1, 0}, {{1, 1, 0}, -1, 1}, {{0, 0, 0}, 1, -1}};
   ConsolidatedTable table = ConsolidateSorted(records, 2);
-  ASSERT_EQ(table.values.size(), 3u);  // equal coordinates of both sets share one entry
+  ASSERT_EQ(table.values.size(), 3u); // equal coordinates of both sets share one entry
   EXPECT_EQ(table.cornerIndex, (std::vector<std::uint32_t>{1, 2}));
   EXPECT_EQ(table.cornerIndex2, (std::vector<std::uint32_t>{1, 0}));
 }

@@ -48,7 +48,7 @@ TEST_F(Frame, DescriptorsAndStringTables) {
     EXPECT_EQ(LoadPluginString(desc, 4, true), "Parameters");
     EXPECT_EQ(LoadPluginString(desc, 5, true), "Spin");
     EXPECT_EQ(LoadPluginString(desc, 6, true), "");
-    EXPECT_EQ(LoadPluginString(desc, 1, false), "");  // no module handle yet
+    EXPECT_EQ(LoadPluginString(desc, 1, false), ""); // no module handle yet
     EXPECT_STREQ(desc.dialogCaption, c.caption);
     ExportMD3 exporter(desc, [](const ExportContext&) { return kExportSucceeded; });
     EXPECT_EQ(exporter.SupportsOptions(0, kExportSelected), c.selection);
@@ -122,11 +122,11 @@ TEST_F(Frame, DialogShowsAndStoresEveryOption) {
   controls.SetText(kIdcScale, "0.025");
   controls.SetText(kIdcCompression, "150");
   controls.SetText(kIdcPrefixText, "m_,body_");
-  controls.SetText(kIdcTagText, "t_gun");  // tags box unchecked: not used
+  controls.SetText(kIdcTagText, "t_gun"); // tags box unchecked: not used
   controls.SetText(kIdcFrames, "0-4,10");
   StoreOptionsDialog(ExporterKind::TSA, controls, options);
   EXPECT_FLOAT_EQ(options.scale, 0.025f);
-  EXPECT_EQ(options.compression, 90);  // clamped
+  EXPECT_EQ(options.compression, 90); // clamped
   EXPECT_EQ(options.prefixes, (std::vector<std::string>{"m_", "body_"}));
   EXPECT_TRUE(options.tags.empty());
   EXPECT_EQ(options.frameRanges, (std::vector<FrameRange>{{0, 4}, {10, 10}}));
@@ -136,7 +136,7 @@ TEST_F(Frame, DialogShowsAndStoresEveryOption) {
   DialogControls tmd = MakeOptionsDialog(ExporterKind::TMD);
   OnOptionsDialogOpen(ExporterKind::TMD, ExportOptions::Defaults(ExporterKind::TMD), tmd);
   EXPECT_TRUE(tmd.IsChecked(kIdcMergeVertices));
-  EXPECT_FALSE(tmd.IsEnabled(kIdcMergeVertices));  // 1029 is off
+  EXPECT_FALSE(tmd.IsEnabled(kIdcMergeVertices)); // 1029 is off
   tmd.SetChecked(kIdcOption1029, true);
   OnOptionsDialogToggle(ExporterKind::TMD, kIdcOption1029, tmd);
   EXPECT_TRUE(tmd.IsEnabled(kIdcMergeVertices));
@@ -170,7 +170,7 @@ TEST_F(Frame, ExportEntryKeepsTheLastChoicesAndHonoursCancel) {
   ui.editDialog = [](DialogControls& c, const auto&) { EXPECT_EQ(c.GetText(kIdcScale), "2.5"); };
   EXPECT_EQ(exporter.DoExport(dir.File("b.tmd"), scene, ui, false, 0), kExportCancelled);
   EXPECT_FALSE(std::filesystem::exists(dir.File("b.tmd")));
-  ui.dialogAnswer = 0;  // window closed
+  ui.dialogAnswer = 0; // window closed
   EXPECT_EQ(exporter.DoExport(dir.File("b.tmd"), scene, ui, false, 0), kExportCancelled);
 
   // No prompts: the stored options without a dialog.
@@ -195,8 +195,10 @@ TEST_F(Frame, ErrorReportListsTwelveAndCountsTheRest) {
   const std::vector<Case> cases{
       {0, ExporterKind::TMD, ""},
       {12, ExporterKind::TMD, heading + lines(12) + "\nPlease fix these errors and try again."},
-      {15, ExporterKind::TMD, heading + lines(12) + "\n... and 3 more errors.\n\nPlease fix these errors and try again."},
-      {13, ExporterKind::TSA, "The following errors were found during TSA export:\n\n" + lines(12) + "\n... and 1 more errors.\n"},
+      {15, ExporterKind::TMD,
+       heading + lines(12) + "\n... and 3 more errors.\n\nPlease fix these errors and try again."},
+      {13, ExporterKind::TSA,
+       "The following errors were found during TSA export:\n\n" + lines(12) + "\n... and 1 more errors.\n"},
   };
   for (const Case& c : cases) {
     ErrorReport report;

@@ -40,9 +40,8 @@ inline void LoadThroughCModel(const std::string& path, const formats::TmdFile& e
   std::size_t triangles = 0;
   for (const formats::MeshRecord& mesh : expected.meshes) {
     for (const formats::FaceGroup& group : mesh.groups) {
-      std::size_t material = expected.materials.empty()
-                                 ? 0
-                                 : std::min<std::size_t>(group.material, expected.materials.size() - 1);
+      std::size_t material =
+          expected.materials.empty() ? 0 : std::min<std::size_t>(group.material, expected.materials.size() - 1);
       bool twoSided = !expected.materials.empty() && expected.materials[material].twoSided;
       triangles += group.faces.size() * (twoSided ? 2 : 1);
     }

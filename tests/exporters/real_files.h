@@ -59,9 +59,10 @@ inline std::string GltfQuad() {
   "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "NORMAL": 1, "TEXCOORD_0": 2}, "indices": 3, "material": 0}]}],
   "materials": [{"name": "Stone", "pbrMetallicRoughness": {"baseColorTexture": {"index": 0}}}],
   "textures": [{"source": 0}],
-  "images": [{"uri": "data:image/png;base64,)" + Base64(image) + R"("}],
-  "buffers": [{"byteLength": )" + std::to_string(buffer.size()) + R"(, "uri": "data:application/octet-stream;base64,)" +
-         Base64(buffer) + R"("}],
+  "images": [{"uri": "data:image/png;base64,)" +
+         Base64(image) + R"("}],
+  "buffers": [{"byteLength": )" +
+         std::to_string(buffer.size()) + R"(, "uri": "data:application/octet-stream;base64,)" + Base64(buffer) + R"("}],
   "bufferViews": [
     {"buffer": 0, "byteOffset": 0, "byteLength": 48},
     {"buffer": 0, "byteOffset": 48, "byteLength": 48},
@@ -104,9 +105,7 @@ f 4/1 1/2 5/3 8/4
 )";
 }
 
-inline std::string ObjCubeMtl() {
-  return "newmtl Red\nKd 1 0 0\nmap_Kd maps\\red.png\nnewmtl Blue\nKd 0 0 1\n";
-}
+inline std::string ObjCubeMtl() { return "newmtl Red\nKd 1 0 0\nmap_Kd maps\\red.png\nnewmtl Blue\nKd 0 0 1\n"; }
 
 // A 3DS chunk: id, total length, payload.
 inline void Chunk(std::vector<std::uint8_t>& out, std::uint16_t id, const std::vector<std::uint8_t>& payload) {

@@ -39,7 +39,7 @@ public:
   bool progressOpen = false;
   std::string progressCaption;
   std::string dialogCaption;
-  int dialogAnswer = 1008;  // "Export Now"
+  int dialogAnswer = 1008; // "Export Now"
   std::function<void(exporters::DialogControls&, const std::function<void(int, exporters::DialogControls&)>&)>
       editDialog;
 };

@@ -30,6 +30,8 @@ inline exporters::TriMesh Triangle(exporters::Point3 a, exporters::Point3 b, exp
   return mesh;
 }
 
-inline exporters::ExportOptions TmdOptions() { return exporters::ExportOptions::Defaults(exporters::ExporterKind::TMD); }
+inline exporters::ExportOptions TmdOptions() {
+  return exporters::ExportOptions::Defaults(exporters::ExporterKind::TMD);
+}
 
 } // namespace test

@@ -54,14 +54,14 @@ TEST(TmdExport, BoxConsolidatesToEightVerticesAndSixNormals) {
   ASSERT_EQ(run->result, kExportSucceeded);
   ASSERT_EQ(run->file.meshes.size(), 1u);
   const formats::MeshRecord& mesh = run->file.meshes[0];
-  EXPECT_EQ(mesh.pivot, (formats::Vec3f{10, 30, 20}));  // stored (x, z, y)
+  EXPECT_EQ(mesh.pivot, (formats::Vec3f{10, 30, 20})); // stored (x, z, y)
   EXPECT_EQ(mesh.CornerCount(), 36u);
   EXPECT_EQ(mesh.vertices.size(), 8u);
   EXPECT_EQ(mesh.normals.size(), 6u);
   EXPECT_EQ(mesh.uvs.size(), 4u);
   EXPECT_EQ(mesh.faceCount, 12u);
   ASSERT_EQ(mesh.groups.size(), 1u);
-  EXPECT_EQ(mesh.groups[0].material, 0xFFFF);  // no material
+  EXPECT_EQ(mesh.groups[0].material, 0xFFFF); // no material
   EXPECT_EQ(mesh.groups[0].faces[0], (std::array<std::uint32_t, 3>{2, 1, 0}));
   // Sorted consolidation: the vertex table runs from the greatest value down.
   EXPECT_EQ(mesh.vertices.front(), (formats::Vec3f{1, 1, 1}));
@@ -126,7 +126,7 @@ TEST(TmdExport, MaterialIdsReduceOnACopyAndPickTheirSlot) {
   MemoryMaterial& multi = scene.AddMultiMaterial("Multi", {&red, &green, &blue});
   TriMesh mesh = test::Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
   mesh.faces.push_back(mesh.faces[0]);
-  mesh.faces[0].setMatID(5);  // 5 mod 3 = slot 2
+  mesh.faces[0].setMatID(5); // 5 mod 3 = slot 2
   mesh.faces[1].setMatID(0);
   MemoryNode& node = scene.AddNode("Tri");
   node.object = MemoryObject::MakeMesh(mesh);
@@ -136,9 +136,9 @@ TEST(TmdExport, MaterialIdsReduceOnACopyAndPickTheirSlot) {
   ASSERT_EQ(run->file.materials.size(), 3u);
   const formats::MeshRecord& out = run->file.meshes[0];
   ASSERT_EQ(out.groups.size(), 2u);
-  EXPECT_EQ(out.groups[0].material, 0);  // Red, slot 0: face 1
+  EXPECT_EQ(out.groups[0].material, 0); // Red, slot 0: face 1
   EXPECT_EQ(out.groups[0].faces, (std::vector<std::array<std::uint32_t, 3>>{{5, 4, 3}}));
-  EXPECT_EQ(out.groups[1].material, 2);  // Blue, slot 2: face 0
+  EXPECT_EQ(out.groups[1].material, 2); // Blue, slot 2: face 0
   EXPECT_EQ(out.groups[1].faces, (std::vector<std::array<std::uint32_t, 3>>{{2, 1, 0}}));
   // The scene keeps its ids.
   EXPECT_EQ(static_cast<MemoryObject&>(*node.object).mesh().faces[0].getMatID(), 5);
@@ -148,7 +148,7 @@ TEST(TmdExport, MaterialIdsReduceOnACopyAndPickTheirSlot) {
 TEST(TmdExport, GroupMaterialForEveryKindOfNodeMaterial) {
   struct Case {
     const char* name;
-    int subCount;  // -1: a standard material, -2: none
+    int subCount; // -1: a standard material, -2: none
     std::uint16_t expected;
   };
   const std::vector<Case> cases{
@@ -181,10 +181,10 @@ TEST(TmdExport, TexturesAndMaterialRecords) {
   MemoryTexmap& wood = scene.AddBitmap("C:\\maps\\textures/wood.png");
   MemoryTexmap& woodAgain = scene.AddBitmap("/other/dir/wood.png");
   MemoryTexmap& alpha = scene.AddBitmap("maps\\alpha.tga");
-  MemoryTexmap& noise = scene.AddTexmap({0x1234, 0});  // not a bitmap
+  MemoryTexmap& noise = scene.AddTexmap({0x1234, 0}); // not a bitmap
   MemoryMaterial& first = scene.AddMaterial("First");
   first.SetMap(kMapDiffuse, &wood);
-  first.SetMap(kMapOpacity, &alpha, false);  // listed, but switched off in the record
+  first.SetMap(kMapOpacity, &alpha, false); // listed, but switched off in the record
   first.SetMap(kMapBump, &noise);
   first.diffuse = {1.0f, 0.5f, 0.0f};
   first.specular = {1.2f, 0, 0};
@@ -196,15 +196,15 @@ TEST(TmdExport, TexturesAndMaterialRecords) {
   second.SetMap(kMapDiffuse, &woodAgain);
   AddBoxNode(scene, "A").material = &first;
   AddBoxNode(scene, "B").material = &second;
-  AddBoxNode(scene, "C").material = &first;  // already listed
+  AddBoxNode(scene, "C").material = &first; // already listed
 
   auto run = RunExport(scene, test::TmdOptions());
   const formats::TmdFile& file = run->file;
   ASSERT_EQ(file.textures.size(), 4u);
   EXPECT_EQ(file.textures[0].name, "wood.png");
   EXPECT_EQ(file.textures[1].name, "alpha.tga");
-  EXPECT_EQ(file.textures[2].name, "wood.png");  // second material, diffuse
-  EXPECT_EQ(file.textures[3].name, "wood.png");  // second material, reflection
+  EXPECT_EQ(file.textures[2].name, "wood.png"); // second material, diffuse
+  EXPECT_EQ(file.textures[3].name, "wood.png"); // second material, reflection
   EXPECT_EQ(file.textures[3].index, 3u);
   ASSERT_EQ(file.materials.size(), 2u);
   const formats::MaterialRecord& a = file.materials[0];
@@ -265,7 +265,7 @@ ParamDef Param(int id, const char* name, ParamType type, ParamValue value) {
 }
 
 TEST(TmdExport, EnginePropertiesFromAttributes) {
-  kivrel::MatCustAttrib plugin;  // what the attribute plug-in creates ("TL Mat")
+  kivrel::MatCustAttrib plugin; // what the attribute plug-in creates ("TL Mat")
   ParamBlock2& block = static_cast<ParamBlock2&>(*plugin.GetParamBlock(0));
   block.SetValue(kivrel::kColorKeyCheckbox, ParamValue::Int(1));
   block.SetValue(kivrel::kColorKey, ParamValue::Rgb({1, 0, 1}));
@@ -283,8 +283,7 @@ TEST(TmdExport, EnginePropertiesFromAttributes) {
   };
   const std::vector<Case> cases{
       {"no attribute", [](CustAttribContainer&) {}, [](formats::MaterialProperties&) {}},
-      {"the plug-in's TL Mat attribute",
-       [&](CustAttribContainer& c) { c.AppendCustAttrib(plugin.Clone()); },
+      {"the plug-in's TL Mat attribute", [&](CustAttribContainer& c) { c.AppendCustAttrib(plugin.Clone()); },
        [](formats::MaterialProperties& p) {
          p.collideable = 0;
          p.dataId = 42;
@@ -367,7 +366,7 @@ TEST(TmdExport, NormalsFollowSmoothingGroupsAndFallBackToTheFaceNormal) {
   };
   const std::vector<Case> cases{
       {"separate groups keep face normals", 1, 2, 2},
-      {"a shared group averages along the fold", 1, 1, 3},  // averaged on the fold, face normals elsewhere
+      {"a shared group averages along the fold", 1, 1, 3}, // averaged on the fold, face normals elsewhere
       {"no smoothing: face normals", 0, 0, 2},
       {"groups sharing a bit merge", 3, 2, 3},
   };
@@ -387,14 +386,14 @@ TEST(TmdExport, NormalsFollowSmoothingGroupsAndFallBackToTheFaceNormal) {
 }
 
 TEST(TmdExport, SpecifiedNormalsAreRotatedAndDegenerateFacesStayFinite) {
-  TriMesh mesh = test::Triangle({0, 0, 0}, {0, 0, 0}, {0, 0, 0});  // zero area
+  TriMesh mesh = test::Triangle({0, 0, 0}, {0, 0, 0}, {0, 0, 0}); // zero area
   mesh.faces.push_back(mesh.faces[0]);
   MemoryScene scene;
   MemoryNode& node = scene.AddNode("Degenerate");
   node.object = MemoryObject::MakeMesh(mesh);
   auto run = RunExport(scene, test::TmdOptions());
   ASSERT_EQ(run->result, kExportSucceeded);
-  EXPECT_EQ(run->file.meshes[0].normals.size(), 1u);  // the zero vector, encoded without NaN
+  EXPECT_EQ(run->file.meshes[0].normals.size(), 1u); // the zero vector, encoded without NaN
 
   TriMesh specified = test::Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
   specified.specifiedNormals = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
@@ -406,7 +405,7 @@ TEST(TmdExport, SpecifiedNormalsAreRotatedAndDegenerateFacesStayFinite) {
   const formats::MeshRecord& m = out->file.meshes[0];
   ASSERT_EQ(m.normals.size(), 1u);
   formats::Vec3f n = formats::DecodeNormal(m.normals[0]);
-  EXPECT_NEAR(n.x, 0.0f, 0.03f);  // +X turned a quarter about Z is +Y
+  EXPECT_NEAR(n.x, 0.0f, 0.03f); // +X turned a quarter about Z is +Y
   EXPECT_NEAR(n.y, 1.0f, 0.03f);
   EXPECT_EQ(m.pivot, (formats::Vec3f{5, 0, 0}));
 }
@@ -441,8 +440,8 @@ TEST(TmdExport, LightsHelpersAndSplines) {
   dummy.object = MemoryObject::MakeHelper(kDummyClassId);
   dummy.localTM = Matrix3::Scale({2, 2, 2}) * Matrix3::Translation({4, 5, 6});
   scene.AddNode("Point").object = MemoryObject::MakeHelper(kPointHelperClassId);
-  scene.AddNode("Grid").object = MemoryObject::MakeHelper({0x99, 0});  // other helpers are dropped
-  scene.AddNode("Camera").object = MemoryObject::MakeOther(0x20, {0x1001, 0});  // not exportable
+  scene.AddNode("Grid").object = MemoryObject::MakeHelper({0x99, 0});          // other helpers are dropped
+  scene.AddNode("Camera").object = MemoryObject::MakeOther(0x20, {0x1001, 0}); // not exportable
   MemoryNode& path = scene.AddNode("Path");
   SplineShape shape;
   shape.splines.push_back({true, {{1, 0, 0}, {0, 1, 0}}});
@@ -461,18 +460,18 @@ TEST(TmdExport, LightsHelpersAndSplines) {
   EXPECT_EQ(spot.position, (formats::Vec3f{1, 3, 2}));
   EXPECT_EQ(spot.axisX, (formats::Vec3f{1, 0, 0}));
   EXPECT_EQ(spot.axisY, (formats::Vec3f{0, 0, 1}));
-  EXPECT_EQ(spot.direction, (formats::Vec3f{0, -1, 0}));  // down the negated Z row
+  EXPECT_EQ(spot.direction, (formats::Vec3f{0, -1, 0})); // down the negated Z row
   EXPECT_EQ(spot.color, (formats::Color3f{1, 0.5f, 0.25f}));
   EXPECT_FLOAT_EQ(spot.intensity, 2.0f);
   EXPECT_EQ(spot.userText, (formats::UserText{1, "flicker = 1"}));
-  EXPECT_EQ(file.lights[1].type, formats::kLightOmni);  // unknown type
+  EXPECT_EQ(file.lights[1].type, formats::kLightOmni); // unknown type
   EXPECT_EQ(file.lights[1].userText.hasUserText, 0);
 
   ASSERT_EQ(file.helpers.size(), 2u);
   EXPECT_EQ(file.helpers[0].name, "Dummy");
   EXPECT_EQ(file.helpers[0].position, (formats::Vec3f{4, 6, 5}));
-  EXPECT_EQ(file.helpers[0].axisX, (formats::Vec3f{1, 0, 0}));  // normalised
-  EXPECT_EQ(file.helpers[0].axisY, (formats::Vec3f{0, 1, 0}));  // the Z row is the file's Y
+  EXPECT_EQ(file.helpers[0].axisX, (formats::Vec3f{1, 0, 0})); // normalised
+  EXPECT_EQ(file.helpers[0].axisY, (formats::Vec3f{0, 1, 0})); // the Z row is the file's Y
   EXPECT_EQ(file.helpers[0].axisZ, (formats::Vec3f{0, 0, 1}));
   EXPECT_EQ(file.helpers[1].name, "Point");
 
@@ -492,14 +491,14 @@ TEST(TmdExport, HiddenUnselectedAndEmptyNodes) {
   AddBoxNode(scene, "Shown").selected = true;
   AddBoxNode(scene, "Hidden").hidden = true;
   AddBoxNode(scene, "Unselected");
-  scene.AddNode("Empty").object = MemoryObject::MakeMesh(TriMesh{});  // no faces
-  scene.AddNode("Group");                                             // no object
+  scene.AddNode("Empty").object = MemoryObject::MakeMesh(TriMesh{}); // no faces
+  scene.AddNode("Group");                                            // no object
   MemoryNode* parent = scene.FindNode("Shown");
   AddBoxNode(scene, "Child").selected = true;
   parent->AddChild("Nested").object = MemoryObject::MakeMesh(MakeBox(1, 1, 1));
 
   auto all = RunExport(scene, test::TmdOptions());
-  EXPECT_EQ(all->file.meshes.size(), 4u);  // Shown, Nested, Unselected, Child
+  EXPECT_EQ(all->file.meshes.size(), 4u); // Shown, Nested, Unselected, Child
   auto selected = RunExport(scene, test::TmdOptions(), true);
   EXPECT_EQ(selected->file.meshes.size(), 2u);
 }

@@ -66,9 +66,9 @@ TEST(AssetCodec, NormalDecodingUsesTheGamesAngleScale) {
 }
 
 TEST(AssetCodec, ColorAndRotationEncodings) {
-  const std::pair<float, int> colors[] = {
-      {0.0f, 0}, {1.0f, 255}, {0.5f, 128}, {0.25f, 64}, {0.2f, 51}, {1.2f, 306},
-      {-0.5f, 0}, {1000.0f, 65535}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+  const std::pair<float, int> colors[] = {{0.0f, 0},   {1.0f, 255},      {0.5f, 128},
+                                          {0.25f, 64}, {0.2f, 51},       {1.2f, 306},
+                                          {-0.5f, 0},  {1000.0f, 65535}, {std::numeric_limits<float>::quiet_NaN(), 0}};
   for (auto [value, expected] : colors) EXPECT_EQ(formats::EncodeColor(value), expected) << value;
   EXPECT_FLOAT_EQ(formats::DecodeColor(std::uint16_t{51}), 0.2f);
   EXPECT_FLOAT_EQ(formats::DecodeColor(std::uint16_t{306}), 1.2f);
@@ -77,8 +77,8 @@ TEST(AssetCodec, ColorAndRotationEncodings) {
   EXPECT_EQ(packed, (formats::Color16{255, 128, 0}));
 
   const std::pair<float, int> rotations[] = {
-      {1.0f, 32767}, {-1.0f, -32767}, {0.5f, 16383}, {-0.5f, -16383}, {0.70710678f, 23169},
-      {2.0f, 32767}, {-2.0f, -32767}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+      {1.0f, 32767},        {-1.0f, -32767}, {0.5f, 16383},   {-0.5f, -16383},
+      {0.70710678f, 23169}, {2.0f, 32767},   {-2.0f, -32767}, {std::numeric_limits<float>::quiet_NaN(), 0}};
   for (auto [value, expected] : rotations) EXPECT_EQ(formats::EncodeRotation(value), expected) << value;
   EXPECT_FLOAT_EQ(formats::DecodeRotation(-32767), -1.0f);
 }
@@ -90,8 +90,8 @@ TEST(AssetCodec, StoredOrderSwapsTheUpAxis) {
 }
 
 TEST(AssetCodec, FrameFactorIsComputedInFloatingPoint) {
-  const std::pair<std::uint32_t, float> cases[] = {
-      {0, 1.0f}, {25, 0.75f}, {50, 0.5f}, {90, 0.1f}, {95, 0.1f}, {100, 0.1f}, {250, 0.1f}};
+  const std::pair<std::uint32_t, float> cases[] = {{0, 1.0f},  {25, 0.75f}, {50, 0.5f}, {90, 0.1f},
+                                                   {95, 0.1f}, {100, 0.1f}, {250, 0.1f}};
   for (auto [percent, expected] : cases) EXPECT_FLOAT_EQ(formats::FrameFactorFromPercent(percent), expected) << percent;
 }
 

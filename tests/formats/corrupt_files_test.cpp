@@ -94,8 +94,7 @@ std::vector<Corruption> TmdAndTsnCorruptions() {
        "beyond the normal count"},
       {"face beyond the corners", tmdWith([](auto& f) { f.meshes[0].groups[1].faces[0][2] = 6; }), kTmd,
        "beyond the corner count"},
-      {"texture indices without a table", tmdWith([](auto& f) { f.meshes[0].uvs.clear(); }), kTmd,
-       "beyond the count"},
+      {"texture indices without a table", tmdWith([](auto& f) { f.meshes[0].uvs.clear(); }), kTmd, "beyond the count"},
       {"second set beyond the coordinates",
        Changed(test::FixtureTsn(), formats::WriteTsn, [](auto& f) { f.meshes[0].cornerUV2[2] = 9; }), kTsn,
        "beyond the count"},
@@ -149,10 +148,9 @@ std::vector<Corruption> TamCorruptions() {
   return {
       {"divisor 0", with([](auto& f) { f.divisor = 0; }), kTam, "divisor is 0"},
       {"frame count 0", with([](auto& f) { f.frameCount = 0; }), kTam, "frame count is 0"},
-      {"negative material", with([](auto& f) { f.surfaces[0].triangles[1].material = -1; }), kTam,
-       "negative material"},
-      {"triangle vertex beyond the surface", with([](auto& f) { f.surfaces[0].triangles[0].vertices[1] = 3; }),
-       kTam, "refers to vertex 3"},
+      {"negative material", with([](auto& f) { f.surfaces[0].triangles[1].material = -1; }), kTam, "negative material"},
+      {"triangle vertex beyond the surface", with([](auto& f) { f.surfaces[0].triangles[0].vertices[1] = 3; }), kTam,
+       "refers to vertex 3"},
       {"negative triangle vertex", with([](auto& f) { f.surfaces[0].triangles[0].vertices[0] = -1; }), kTam,
        "refers to vertex -1"},
       {"surface with more frames than the file", with([](auto& f) {
@@ -175,7 +173,8 @@ std::vector<Corruption> TamCorruptions() {
 
 TEST(CorruptFiles, BadCountsIndicesAndOffsetsAreRefused) {
   std::vector<Corruption> cases = TmdAndTsnCorruptions();
-  for (auto list : {TsmCorruptions(), TsaCorruptions(), TamCorruptions()}) cases.insert(cases.end(), list.begin(), list.end());
+  for (auto list : {TsmCorruptions(), TsaCorruptions(), TamCorruptions()})
+    cases.insert(cases.end(), list.begin(), list.end());
   for (const Corruption& c : cases) {
     std::string error;
     EXPECT_FALSE(c.read(c.bytes, &error)) << c.what;

@@ -45,17 +45,17 @@ inline std::vector<formats::MaterialRecord> FixtureMaterials() {
   body.properties.renderFirst = 1;
   body.diffuse = {255, 128, 0};
   body.ambient = {10, 20, 30};
-  body.specular = {300, 255, 255};  // above 1.0 survives in 16 bits
+  body.specular = {300, 255, 255}; // above 1.0 survives in 16 bits
   body.selfIllumColor = {1, 2, 3};
   body.shininess = 0.25f;
   body.shininessStrength = 1.5f;
   body.textureSlots = {0, 1, -1, -1, -1, -1, 2};
 
-  formats::MaterialRecord ghost;  // invisible, no engine attribute
+  formats::MaterialRecord ghost; // invisible, no engine attribute
   ghost.name = "Ghost";
   ghost.index = 1;
   ghost.properties.visible = 0;
-  ghost.properties.layers[1] = {1, 0.75f, 0.0f, 0, 1, 1, 0.0f};  // scroll without frames
+  ghost.properties.layers[1] = {1, 0.75f, 0.0f, 0, 1, 1, 0.0f}; // scroll without frames
   ghost.shininess = 1.0f;
   return {body, ghost};
 }
@@ -178,10 +178,10 @@ inline formats::TsmFile FixtureTsm(bool version2 = true) {
   body.texCoords = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
   // Vertex 0 has no influences, vertex 1 one, vertices 2 and 3 two each.
   body.influenceCounts = {0, 1, 2, 2};
-  body.influences = {Influence(0, 1, 1.0f), Influence(0, 2, 0.25f), Influence(1, 2, 0.75f),
-                     Influence(2, 3, 0.5f), Influence(1, 3, 0.5f)};
+  body.influences = {Influence(0, 1, 1.0f), Influence(0, 2, 0.25f), Influence(1, 2, 0.75f), Influence(2, 3, 0.5f),
+                     Influence(1, 3, 0.5f)};
   formats::TsmMesh hat;
-  hat.name = std::string(70, 'h').substr(0, 63);  // the longest name that is kept
+  hat.name = std::string(70, 'h').substr(0, 63); // the longest name that is kept
   hat.triangles = {{{0, 1, 2}, 1}};
   hat.texCoords = {{0.5f, 0.5f}, {0.25f, 0.0f}, {1.0f, 0.75f}};
   hat.influenceCounts = {1, 1, 1};
@@ -198,7 +198,7 @@ inline formats::TsmFile FixtureTsm(bool version2 = true) {
 inline formats::TsaFile FixtureTsa(bool withTags = true) {
   formats::TsaFile file;
   file.scale = 0.5f;
-  file.frameTotal = -3;  // a backwards range makes the total negative
+  file.frameTotal = -3; // a backwards range makes the total negative
   file.compression = 50;
   if (withTags) file.tagNames = {"tag_hand", "tag_head"};
   file.sampleFrames = {0, 2, 4};
@@ -226,8 +226,7 @@ inline formats::TamFile FixtureTam(int version) {
   file.vertexTotal = 5;
   file.textures = FixtureTextures();
   file.materials = FixtureMaterials();
-  file.tags = {{"tag_top", version >= 4 ? formats::UserText{1, "light"} : formats::UserText{}},
-               {"tag_bottom", {}}};
+  file.tags = {{"tag_top", version >= 4 ? formats::UserText{1, "light"} : formats::UserText{}}, {"tag_bottom", {}}};
   for (std::uint32_t f = 0; f < 2; ++f) {
     for (int t = 0; t < 2; ++t) {
       formats::TamTagFrame frame;
@@ -242,11 +241,11 @@ inline formats::TamFile FixtureTam(int version) {
   board.name = "board";
   board.frameCount = 2;
   board.vertexCount = 3;
-  board.triangles = {{{0, 1, 2}, 0}, {{2, 1, 0}, 5}};  // 5 is clamped later, not here
+  board.triangles = {{{0, 1, 2}, 0}, {{2, 1, 0}, 5}}; // 5 is clamped later, not here
   board.uvs = {{0, 0}, {1, 0}, {0, 1}};
-  board.vertices = {{64, 0, 0, {0, 0}},    {0, 64, 0, {63, 0}},   {0, 0, 64, {128, 0}},
-                    {128, 0, 0, {0, 0}},   {0, 128, 0, {63, 63}}, {0, 0, -64, {128, 0}}};
-  formats::TamSurface shard;  // fewer frames than the file, no triangles
+  board.vertices = {{64, 0, 0, {0, 0}},  {0, 64, 0, {63, 0}},   {0, 0, 64, {128, 0}},
+                    {128, 0, 0, {0, 0}}, {0, 128, 0, {63, 63}}, {0, 0, -64, {128, 0}}};
+  formats::TamSurface shard; // fewer frames than the file, no triangles
   shard.name = "shard";
   shard.flags = 3;
   shard.frameCount = 1;

@@ -26,8 +26,8 @@ void U16s(ByteWriter& w, std::initializer_list<std::uint16_t> values) {
 }
 void Transform(ByteWriter& w, float t, std::int16_t a) {
   Floats(w, {t, t + 1, t + 2});
-  for (std::int16_t v : {a, std::int16_t(0), std::int16_t(0), std::int16_t(0), std::int16_t(0), a,
-                         std::int16_t(0), a, std::int16_t(0)}) {
+  for (std::int16_t v : {a, std::int16_t(0), std::int16_t(0), std::int16_t(0), std::int16_t(0), a, std::int16_t(0), a,
+                         std::int16_t(0)}) {
     w.I16(v);
   }
 }
@@ -35,20 +35,20 @@ void Transform(ByteWriter& w, float t, std::int16_t a) {
 TEST(HandLaidFiles, Tmd) {
   ByteWriter w;
   w.F32(2.0f);
-  U32s(w, {1, 1, 1, 1, 1, 1});  // meshes, lights, helpers, splines, materials, textures
+  U32s(w, {1, 1, 1, 1, 1, 1}); // meshes, lights, helpers, splines, materials, textures
   w.ZString("a.png");
   w.U32(0);
   // Material with the base layer's scroll and frames, no second layer.
   w.ZString("M");
-  U32s(w, {0, 1});            // index, twoSided
-  U32s(w, {1, 0, 9, 1});      // collideable, visible, dataId, hasColorKey
-  U16s(w, {1, 2, 3});         // colorKey
+  U32s(w, {0, 1});       // index, twoSided
+  U32s(w, {1, 0, 9, 1}); // collideable, visible, dataId, hasColorKey
+  U16s(w, {1, 2, 3});    // colorKey
   w.U32(1);
-  Floats(w, {0.5f, 0.25f});   // scroll
+  Floats(w, {0.5f, 0.25f}); // scroll
   w.U32(1);
   U16s(w, {4, 2});
-  w.F32(0.125f);              // frames
-  U32s(w, {0, 0, 1, 0});      // hasScroll2, hasFrames2, renderLast, renderFirst
+  w.F32(0.125f);         // frames
+  U32s(w, {0, 0, 1, 0}); // hasScroll2, hasFrames2, renderLast, renderFirst
   U16s(w, {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 1, 1});
   Floats(w, {0.5f, 2.0f});
   for (std::int32_t slot : {0, -1, -1, -1, -1, -1, -1}) w.I32(slot);
@@ -135,19 +135,19 @@ TEST(HandLaidFiles, Tmd) {
 
 TEST(HandLaidFiles, TsnMeshWithLightMap) {
   ByteWriter w;
-  Floats(w, {0.1f, 0.2f, 0.3f, 0, 0, 0, 1.0f});  // ambient, black background, scale
+  Floats(w, {0.1f, 0.2f, 0.3f, 0, 0, 0, 1.0f}); // ambient, black background, scale
   U32s(w, {1, 0, 0, 0, 0, 0});
   Floats(w, {0, 0, 0});
-  w.U16(1);  // hasUV2
+  w.U16(1); // hasUV2
   U32s(w, {3, 0, 1, 2, 3});
   Floats(w, {0, 0, 0, 1, 0, 0, 0, 1, 0});
   w.U16(1);
-  U32s(w, {0, 1, 0, 1, 1, 0});  // (first, second) per corner
+  U32s(w, {0, 1, 0, 1, 1, 0}); // (first, second) per corner
   w.U32(2);
   Floats(w, {0, 0, 1, 1});
   w.U16(0);
   U32s(w, {0, 1, 1});
-  U16s(w, {0xFFFF, 7});  // material, light-map material
+  U16s(w, {0xFFFF, 7}); // material, light-map material
   U32s(w, {1, 2, 1, 0});
 
   formats::TsnFile f;
@@ -166,25 +166,25 @@ TEST(HandLaidFiles, TsmSeeksSectionsByOffset) {
   ByteWriter w;
   w.FixedString("V2.0", 5);
   w.F32(0.5f);
-  U32s(w, {1, 2, 1, 0, 0});  // meshes, vertexTotal, tags, materials, textures
+  U32s(w, {1, 2, 1, 0, 0}); // meshes, vertexTotal, tags, materials, textures
   w.ZString("tag_a");
   w.U16(1);
   w.ZString("u");
   // Block with its sections in reverse order and gaps between them.
   const std::size_t start = w.Size();
   w.FixedString("m_a", 64);
-  U32s(w, {0, 1, 2, 1});  // flags, slots, vertices, triangles
+  U32s(w, {0, 1, 2, 1}); // flags, slots, vertices, triangles
   const std::uint32_t vertices = 100, texCoords = vertices + 4 + 4 + 22 + 4, triangles = texCoords + 16 + 4;
   const std::uint32_t end = triangles + 16 + 8;
   U32s(w, {triangles, 108, texCoords, vertices, end});
-  w.U32(1);  // vertex 0: one influence
+  w.U32(1); // vertex 0: one influence
   w.U32(1);
   Floats(w, {1, 2, 3});
   w.U8(64);
   w.U8(32);
   w.F32(1.0f);
-  w.U32(0);  // vertex 1: none
-  w.U32(0xDDDDDDDD);  // gap
+  w.U32(0);          // vertex 1: none
+  w.U32(0xDDDDDDDD); // gap
   Floats(w, {0.25f, 0.75f, 1, 0});
   w.U32(0xDDDDDDDD);
   U32s(w, {0, 1, 1});
@@ -232,7 +232,7 @@ TEST(HandLaidFiles, Tsa) {
   w.FixedString("V1.0", 5);
   w.F32(1.0f);
   w.I32(11);
-  U32s(w, {50, 1, 2});  // compression, tags, samples
+  U32s(w, {50, 1, 2}); // compression, tags, samples
   w.ZString("tag_t");
   Transform(w, 0, 100);
   Transform(w, 10, 200);
@@ -257,7 +257,7 @@ TEST(HandLaidFiles, Tsa) {
 
 TEST(HandLaidFiles, TamVersion1HasNoHeaderAndDividesBy64) {
   ByteWriter w;
-  U32s(w, {1, 0, 1, 1, 3, 0, 0, 0});  // frames, reduction, tags, surfaces, vertexTotal, reserved, mats, texs
+  U32s(w, {1, 0, 1, 1, 3, 0, 0, 0}); // frames, reduction, tags, surfaces, vertexTotal, reserved, mats, texs
   w.FixedString("tag_v1", 64);
   Floats(w, {1, 2, 3, 1, 0, 0, 0, 1, 0, 0, 0, 1});
   w.FixedString("plane", 64);
@@ -288,7 +288,7 @@ TEST(HandLaidFiles, TamVersion1HasNoHeaderAndDividesBy64) {
   EXPECT_EQ(s.triangles[0].material, 4);
   EXPECT_EQ(s.uvs[2], (formats::Vec2f{0, 1}));
   EXPECT_EQ(formats::DecodeMorphPosition(s.vertices[0], f.VertexScale()), (Vec3f{1.0f, 0.0f, -2.0f}));
-  formats::Vec3f down = formats::DecodeMorphNormal(s.vertices[1]);  // (0, 0, -1) swapped
+  formats::Vec3f down = formats::DecodeMorphNormal(s.vertices[1]); // (0, 0, -1) swapped
   EXPECT_NEAR(down.y, -1.0f, 1e-3f);
   EXPECT_NEAR(down.z, 0.0f, 1e-6f);
   EXPECT_EQ(s.vertices[2].normal, (formats::PackedNormal{63, 63}));

@@ -76,7 +76,7 @@ TEST(FormatRoundTrip, WritersKeepLayoutsConsistentForShortTables) {
 
   formats::TsmFile skinned = test::FixtureTsm();
   skinned.meshes[0].texCoords.resize(1);
-  skinned.meshes[0].influences.resize(2);  // counts ask for 5
+  skinned.meshes[0].influences.resize(2); // counts ask for 5
   formats::TsmFile tsm;
   ASSERT_TRUE(formats::ReadTsm(formats::WriteTsm(skinned), tsm));
   EXPECT_EQ(tsm.meshes[0].influenceCounts, (std::vector<std::uint32_t>{0, 1, 1, 0}));
@@ -86,7 +86,7 @@ TEST(FormatRoundTrip, WritersKeepLayoutsConsistentForShortTables) {
   morph.surfaces[0].vertices.resize(2);
   morph.tagFrames.clear();
   morph.frameMap.clear();
-  morph.vertexTotal = 0;  // raised to the surfaces' sum
+  morph.vertexTotal = 0; // raised to the surfaces' sum
   formats::TamFile tam;
   ASSERT_TRUE(formats::ReadTam(formats::WriteTam(morph), tam));
   EXPECT_EQ(tam.surfaces[0].vertices.size(), 6u);

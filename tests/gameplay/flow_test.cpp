@@ -116,7 +116,7 @@ TEST(SongFlow, PauseMenu) {
   press(test::kStrumDownButton);
   EXPECT_EQ(h.screen->PauseSelection(), 1);
   EXPECT_FLOAT_EQ(h.screen->Chart()->SongTime(), pausedAt);
-  press(test::kFretButtons[0]);  // RESTART SONG
+  press(test::kFretButtons[0]); // RESTART SONG
   EXPECT_EQ(h.states.State(), STATE_PLAYING);
   EXPECT_LT(h.screen->Chart()->SongTime(), 0.05f);
   // The selection stays on RESTART SONG for the next pause.
@@ -126,7 +126,7 @@ TEST(SongFlow, PauseMenu) {
   press(test::kStrumDownButton);
   press(test::kStrumDownButton);
   EXPECT_EQ(h.screen->PauseSelection(), 2);
-  press(test::kFretButtons[0]);  // QUIT
+  press(test::kFretButtons[0]); // QUIT
   EXPECT_EQ(h.states.State(), STATE_RETURN_TO_FRONTEND);
   EXPECT_EQ(h.states.Param(), 0);
 }

@@ -10,10 +10,10 @@ using test::PlayHarness;
 // 480 ticks per beat at 120 bpm: tick 960 is 1.0 s.
 struct StrumCase {
   const char* name;
-  std::vector<std::pair<int, int>> notes;  // tick, lane
+  std::vector<std::pair<int, int>> notes; // tick, lane
   float now;
   std::vector<int> held;
-  std::vector<int> graceOnly;  // released less than 0.1 s ago
+  std::vector<int> graceOnly; // released less than 0.1 s ago
   bool starPower;
   int expectedHits;
   int expectedMissedNotes;
@@ -66,20 +66,20 @@ TEST(JudgeStrum, MatchesFretsAgainstTheNotesInTheWindow) {
 TEST(JudgeStrum, NoteAboveARequiredSustainCannotBeStrummed) {
   PlayHarness h;
   ChartBuilder b;
-  b.Note(0, 0, 1920).Note(960, 2);  // green sustain 0..2 s, yellow at 1 s
+  b.Note(0, 0, 1920).Note(960, 2); // green sustain 0..2 s, yellow at 1 s
   h.Start(b);
   h.NoteAt(0).hit = true;
   h.At(1.0f);
   h.Hold({0, 2});
   h.screen->JudgeStrum();
   EXPECT_TRUE(h.NoteAt(2).missed);
-  EXPECT_TRUE(h.NoteAt(0).missed);  // the held sustain goes with it
+  EXPECT_TRUE(h.NoteAt(0).missed); // the held sustain goes with it
   EXPECT_FLOAT_EQ(h.Perf().rock, 96.0f);
 
   // In the sustain's last 0.2 s it no longer holds the strum back.
   PlayHarness late;
   ChartBuilder b2;
-  b2.Note(0, 0, 1056).Note(960, 2);  // sustain ends at 1.1 s
+  b2.Note(0, 0, 1056).Note(960, 2); // sustain ends at 1.1 s
   late.Start(b2);
   late.NoteAt(0).hit = true;
   late.At(1.0f);
@@ -92,7 +92,7 @@ TEST(JudgeStrum, NoteAboveARequiredSustainCannotBeStrummed) {
 TEST(JudgeStrum, StrummingATappedNoteScoresOnlyTheStreak) {
   PlayHarness h;
   ChartBuilder b;
-  b.Note(960, 0).Note(1080, 1);  // red is a hammer-on from green
+  b.Note(960, 0).Note(1080, 1); // red is a hammer-on from green
   h.Start(b);
   h.NoteAt(0).hit = true;
   h.At(1.125f);
@@ -143,7 +143,7 @@ TEST(JudgeFretChange, HammerOnsAndPullOffs) {
     for (int lane : c.held) h.screen->MutableLane(lane) = {true, 0.1f};
     h.screen->JudgeFretChange();
     EXPECT_EQ(h.NoteAt(c.tapLane).hit, c.tapped) << c.name;
-    EXPECT_FALSE(h.NoteAt(c.tapLane).missed) << c.name;  // a fret change never misses
+    EXPECT_FALSE(h.NoteAt(c.tapLane).missed) << c.name; // a fret change never misses
     EXPECT_FLOAT_EQ(h.Perf().rock, c.tapped ? 101.0f : 100.0f) << c.name;
   }
 }
@@ -156,10 +156,10 @@ TEST(JudgeFretChange, ReleasingAFretPullsOffThroughTheFrame) {
   h.NoteAt(3).hit = true;
   h.At(1.12f);
   h.Frets({1, 3});
-  h.Frame(0.001f);  // both held: red not tappable while blue is held
+  h.Frame(0.001f); // both held: red not tappable while blue is held
   EXPECT_FALSE(h.NoteAt(1).hit);
   h.Frets({1});
-  h.Frame(0.001f);  // blue released: the release runs the judge
+  h.Frame(0.001f); // blue released: the release runs the judge
   EXPECT_TRUE(h.NoteAt(1).hit);
   EXPECT_TRUE(h.NoteAt(1).hitByTap);
 }
@@ -180,7 +180,7 @@ TEST(JudgeSustains, HoldAccruesAndBreaking) {
   for (const Case& c : cases) {
     PlayHarness h;
     ChartBuilder b;
-    b.Note(0, 0, 1920);  // 4 beats, 0..2 s
+    b.Note(0, 0, 1920); // 4 beats, 0..2 s
     h.Start(b);
     h.NoteAt(0).hit = true;
     h.At(1.0f);
@@ -198,12 +198,12 @@ TEST(JudgeSustains, HoldAccruesAndBreaking) {
 TEST(JudgeSustains, WhammyOnAPhraseSustainFillsStarPower) {
   PlayHarness h;
   ChartBuilder b;
-  b.Note(0, 0, 1920).Phrase(0.0f, 0.5f);  // 4 beats over 2 s
+  b.Note(0, 0, 1920).Phrase(0.0f, 0.5f); // 4 beats over 2 s
   h.Start(b);
   h.NoteAt(0).hit = true;
   h.Hold({0});
   h.screen->MutablePerf().whammy = 1.0f;
-  for (int i = 0; i < 180; ++i) {  // 0.1 .. 1.9 s
+  for (int i = 0; i < 180; ++i) { // 0.1 .. 1.9 s
     h.At(0.1f + i * 0.01f);
     h.screen->JudgeSustains(0.01f);
   }
@@ -221,7 +221,7 @@ TEST(PassiveChecks, NotesScrollingPastAndReleasedSustains) {
   h.NoteAt(4).hit = true;
   h.NoteAt(3).hit = true;
   h.screen->MutablePerf().streak = 7;
-  h.Hold({3});  // orange sustain let go, blue held
+  h.Hold({3}); // orange sustain let go, blue held
   h.At(1.2f);
   h.screen->WalkHighway();
   // Green scrolled 0.2 s past: missed silently, 4 rock.
@@ -233,8 +233,8 @@ TEST(PassiveChecks, NotesScrollingPastAndReleasedSustains) {
   EXPECT_TRUE(h.NoteAt(4).phrase->broken);
   EXPECT_TRUE(h.screen->Chart()->GuitarMuted());
   EXPECT_FALSE(h.NoteAt(3).missed);
-  EXPECT_TRUE(h.screen->LiveTailSeen());  // the held blue tail
-  EXPECT_EQ(h.Perf().streak, 0);  // reset by the green miss, not the release
+  EXPECT_TRUE(h.screen->LiveTailSeen()); // the held blue tail
+  EXPECT_EQ(h.Perf().streak, 0);         // reset by the green miss, not the release
 
   // Released within the last 0.2 s: the hit stands.
   h.Hold({});
@@ -252,7 +252,7 @@ TEST(PassiveChecks, MissCostsOneRockUnderStarPower) {
   h.screen->MutablePerf().starPowerActive = true;
   h.At(1.1f);
   h.screen->WalkHighway();
-  EXPECT_FALSE(h.NoteAt(0).missed);  // 0.1 s past is still in the window
+  EXPECT_FALSE(h.NoteAt(0).missed); // 0.1 s past is still in the window
   h.At(1.16f);
   h.screen->WalkHighway();
   EXPECT_TRUE(h.NoteAt(0).missed);

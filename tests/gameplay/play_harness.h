@@ -76,7 +76,9 @@ public:
     for (int lane : held) screen->MutableLane(lane) = {true, gameplay::kFretGrace};
   }
 
-  song::ChartNote& NoteAt(int lane, int index = 0) { return screen->Chart()->Notes(screen->PlayedDifficulty(), lane)[index]; }
+  song::ChartNote& NoteAt(int lane, int index = 0) {
+    return screen->Chart()->Notes(screen->PlayedDifficulty(), lane)[index];
+  }
   const gameplay::Performance& Perf() const { return screen->Perf(); }
 
   // Joystick buttons for the next poll.

@@ -31,10 +31,10 @@ TEST(Scoring, MultiplierRisesEveryElevenHitsAndMissResets) {
   EXPECT_EQ(h.Perf().multiplier, 2);
   EXPECT_EQ(h.Perf().multiplierStep, 0);
   for (; index < 33; ++index) hit(index);
-  EXPECT_EQ(h.Perf().multiplier, 4);  // risen on the 33rd hit
+  EXPECT_EQ(h.Perf().multiplier, 4); // risen on the 33rd hit
   EXPECT_EQ(h.Perf().multiplierStep, 0);
   hit(index++);
-  EXPECT_EQ(h.Perf().multiplierStep, 10);  // lights stay full at 4
+  EXPECT_EQ(h.Perf().multiplierStep, 10); // lights stay full at 4
   // Points: 10 + 11 hits at x1, 11 at x2, 11 at x3, one at x4... check the total.
   const float expected = 50.0f * (11 * 1 + 11 * 2 + 11 * 3 + 1 * 4);
   EXPECT_FLOAT_EQ(h.Perf().score, expected);
@@ -153,7 +153,7 @@ TEST(Scoring, RockMeterClampsAndLevels) {
     int performance;
     int hud;
   };
-  const Level levels[] = {{0, 0, 0},     {33.3f, 0, 0}, {33.34f, 1, 0}, {73.3f, 1, 0},   {73.34f, 2, 1},
+  const Level levels[] = {{0, 0, 0},      {33.3f, 0, 0},  {33.34f, 1, 0}, {73.3f, 1, 0}, {73.34f, 2, 1},
                           {139.9f, 2, 1}, {140.0f, 3, 2}, {200.0f, 3, 2}, {100.0f, 2, 1}};
   for (Level l : levels) {
     EXPECT_EQ(gameplay::PerformanceLevel(l.rock), l.performance) << l.rock;
@@ -167,7 +167,8 @@ TEST(Scoring, StarsAndPercent) {
     int base;
     int stars;
   };
-  for (Case c : {Case{1999, 1000, 3}, Case{2000, 1000, 4}, Case{2999.9f, 1000, 4}, Case{3000, 1000, 5}, Case{0, 0, 5}}) {
+  for (Case c :
+       {Case{1999, 1000, 3}, Case{2000, 1000, 4}, Case{2999.9f, 1000, 4}, Case{3000, 1000, 5}, Case{0, 0, 5}}) {
     EXPECT_EQ(gameplay::Stars(c.score, c.base), c.stars) << c.score;
   }
   EXPECT_EQ(gameplay::Percent(5, 0), 0);
@@ -188,9 +189,9 @@ TEST(Scoring, WhammySmoothingAndNeedle) {
   h.NoteAt(0).hit = true;
   h.screen->WalkHighway();
   ASSERT_TRUE(h.screen->LiveTailSeen());
-  h.screen->UpdateWhammy(0.25f);  // factor sqrt(0.25) = 0.5
+  h.screen->UpdateWhammy(0.25f); // factor sqrt(0.25) = 0.5
   EXPECT_FLOAT_EQ(h.Perf().whammy, 0.5f);
-  h.screen->UpdateWhammy(4.0f);  // a long frame never overshoots: factor 1 keeps the value
+  h.screen->UpdateWhammy(4.0f); // a long frame never overshoots: factor 1 keeps the value
   EXPECT_FLOAT_EQ(h.Perf().whammy, 0.5f);
   EXPECT_TRUE(h.screen->Chart()->PitchActive());
 
@@ -215,11 +216,11 @@ TEST(Scoring, PerformanceLoopsCrossFade) {
   PlayHarness h;
   h.screen->SetSounds(&sounds);
   h.Start(ChartBuilder().Note(960, 0));
-  h.screen->UpdatePerformanceLoops(0.1f);  // rock 100: level 2 starts
+  h.screen->UpdatePerformanceLoops(0.1f); // rock 100: level 2 starts
   ASSERT_EQ(sounds.played.back(), gameplay::SOUND_LOOP_DANGER + 2);
   for (int i = 0; i < 10; ++i) h.screen->UpdatePerformanceLoops(0.1f);
   EXPECT_FLOAT_EQ(h.screen->Loops()[2].volume, 0.7f);
-  h.screen->MutablePerf().rock = 10.0f;  // level 0
+  h.screen->MutablePerf().rock = 10.0f; // level 0
   h.screen->UpdatePerformanceLoops(0.3f);
   EXPECT_EQ(sounds.played.back(), gameplay::SOUND_LOOP_DANGER);
   EXPECT_NEAR(h.screen->Loops()[2].volume, 0.4f, 1e-5);

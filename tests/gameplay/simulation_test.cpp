@@ -43,8 +43,8 @@ TEST(Simulation, AutoplayPlaysADenseChartPerfectly) {
       taps += note["hitByTap"].get<bool>();
     }
   }
-  EXPECT_GT(taps, 0);  // hammer-ons were tapped, not strummed
-  EXPECT_GT(out["score"].get<long long>(), 50LL * noteCount);  // multipliers, sustains and Star Power
+  EXPECT_GT(taps, 0);                                         // hammer-ons were tapped, not strummed
+  EXPECT_GT(out["score"].get<long long>(), 50LL * noteCount); // multipliers, sustains and Star Power
 }
 
 TEST(Simulation, ScriptedRunIsRepeatableAndFollowsTheScript) {
@@ -125,7 +125,7 @@ TEST(Simulation, ScriptParsing) {
   std::vector<gameplay::ScriptEvent> events;
   std::string error;
   ASSERT_TRUE(gameplay::ParseInputScript("1.5 whammy -0.5\n0.5 start 1\n", events, error));
-  EXPECT_EQ(events[0].action, ACTION_START);  // sorted by time
+  EXPECT_EQ(events[0].action, ACTION_START); // sorted by time
   EXPECT_FLOAT_EQ(events[1].value, -0.5f);
 }
 
@@ -150,8 +150,8 @@ TEST(Simulation, ScriptCanPauseAndResume) {
   chart.Note(1920, 0);
   const std::string script =
       "0.5 start 1\n"
-      "0.6 start 0\n"  // taken in the pause, one per frame
-      "0.7 start 1\n"  // resumes
+      "0.6 start 0\n" // taken in the pause, one per frame
+      "0.7 start 1\n" // resumes
       "0.8 start 0\n"
       "1.9 green 1\n"
       "2.0 strumdown 1\n";

@@ -1,5 +1,5 @@
-#include "input/actions.h"
 #include "input/joystick.h"
+#include "input/actions.h"
 #include "platform/joystick_device.h"
 #include "settings/settings.h"
 #include "support/fake_joystick.h"
@@ -40,10 +40,10 @@ TEST(Joystick, AxisScalingAndDeadZone) {
     float expected;
   };
   const Case cases[] = {
-      {1, 32767, 1.0f},   {1, -32768, -1.0f}, {1, 0, 0.0f},      {1, 16384, 0.5f},
-      {1, 200, 0.006f},   // no dead zone off the X axis
-      {0, 200, 0.0f},     // inside the X axis dead zone (1%)
-      {0, 32767, 1.0f},   {0, -32768, -1.0f}, {0, 16384, 0.495f},
+      {1, 32767, 1.0f}, {1, -32768, -1.0f}, {1, 0, 0.0f},
+      {1, 16384, 0.5f}, {1, 200, 0.006f}, // no dead zone off the X axis
+      {0, 200, 0.0f},                     // inside the X axis dead zone (1%)
+      {0, 32767, 1.0f}, {0, -32768, -1.0f}, {0, 16384, 0.495f},
   };
   for (const Case& c : cases) {
     FakeStick s;
@@ -87,7 +87,7 @@ TEST(Joystick, NoDeviceReportsNothingAndIsPickedUpLater) {
   EXPECT_FALSE(joystick.IsButtonDown(3));
   const int attempts = state->openAttempts;
   joystick.Poll();
-  EXPECT_EQ(state->openAttempts, attempts + 1);  // one attempt per poll
+  EXPECT_EQ(state->openAttempts, attempts + 1); // one attempt per poll
   state->present = true;
   joystick.Poll();
   EXPECT_TRUE(joystick.Ready());
@@ -107,15 +107,15 @@ TEST(Actions, BindingsFromSettings) {
   CSettings settings(nullptr, "/nonexistent/", "/nonexistent/");
   settings.SetJoyAxis(ACTION_WHAMMY, 4, 1);
   settings.SetJoyAxis(ACTION_STRUM_UP, 1, -1);
-  s.state->raw.buttons[5] = true;   // green by default
-  s.state->raw.buttons[14] = true;  // strum down by default
+  s.state->raw.buttons[5] = true;  // green by default
+  s.state->raw.buttons[14] = true; // strum down by default
   s.state->raw.axes[4] = -16384;
   s.state->raw.axes[1] = -32768;
   s.joystick.Poll();
   EXPECT_TRUE(input::IsActionDown(s.joystick, settings, ACTION_GREEN));
   EXPECT_FALSE(input::IsActionDown(s.joystick, settings, ACTION_RED));
   EXPECT_TRUE(input::IsActionPressed(s.joystick, settings, ACTION_STRUM_DOWN));
-  EXPECT_TRUE(input::IsActionPressed(s.joystick, settings, ACTION_STRUM_UP));  // axis flick
+  EXPECT_TRUE(input::IsActionPressed(s.joystick, settings, ACTION_STRUM_UP)); // axis flick
   EXPECT_NEAR(input::WhammyValue(s.joystick, settings), 0.5f, 0.001f);
   // An unbound slot never fires.
   settings.ClearJoyButton(5);
@@ -142,7 +142,7 @@ TEST(SdlJoystick, VirtualDeviceIsReadAndReplugged) {
   EXPECT_FALSE(joystick.Ready());
   ASSERT_TRUE(device.Attach());
   ASSERT_TRUE(device.SetButton(2, true));
-  joystick.Poll();  // found again on this poll
+  joystick.Poll(); // found again on this poll
   joystick.Poll();
   EXPECT_TRUE(joystick.Ready());
   EXPECT_TRUE(joystick.IsButtonDown(2));

@@ -18,7 +18,15 @@ using render::TextureOp;
 using render::TextureStageState;
 namespace texarg = render::texarg;
 
-enum Slot { kDiffuse, kOpacity, kReflection, kSelfIllum, kBump, kRefraction, kFilter };
+enum Slot {
+  kDiffuse,
+  kOpacity,
+  kReflection,
+  kSelfIllum,
+  kBump,
+  kRefraction,
+  kFilter
+};
 
 // Materials 0..12 land in the render mode of their number; 13 is a diffuse
 // picture with a self-illumination layer (additive overlay) and 14 one with
@@ -58,8 +66,10 @@ protected:
       for (Slot slot : kMaterials[m].slots) {
         const bool cube = slot == kRefraction && kMaterials[m].cubeRefraction;
         const std::string name = "m" + std::to_string(m) + "s" + std::to_string(slot) + (cube ? ".dds" : ".png");
-        if (cube) test::WriteCubeDds(dir, "MODELS/" + name, 4);
-        else Image(name, 0xFF808080u);
+        if (cube)
+          test::WriteCubeDds(dir, "MODELS/" + name, 4);
+        else
+          Image(name, 0xFF808080u);
         slots[slot] = static_cast<std::int32_t>(file.textures.size());
         file.textures.push_back({name, static_cast<std::uint32_t>(file.textures.size())});
       }
@@ -77,7 +87,7 @@ protected:
     ASSERT_EQ(model->Subsets().size(), kMaterials.size());
     for (std::size_t m = 0; m < 13; ++m) ASSERT_EQ(static_cast<std::size_t>(model->Subsets()[m].mode), m);
     environment.Create(device, 8, CCubeTexture::kBlank);
-    resources.Update(1.0f);  // moves the scrolling layers by one second
+    resources.Update(1.0f); // moves the scrolling layers by one second
   }
 
   struct Draw {
@@ -135,7 +145,7 @@ TEST_F(ModelDrawTest, BucketsAndPassesComeInTheirFixedOrder) {
   EXPECT_EQ(stage(bumped, 1, TextureStageState::ColorOp), Op(TextureOp::AddSmooth));
   EXPECT_EQ(stage(bumped, 2, TextureStageState::ColorOp), Op(TextureOp::Modulate));
   EXPECT_EQ(rs(bumped, RenderState::SpecularEnable), 0u);
-  const Draw& shine = draws[4];  // the normal-map specular pass
+  const Draw& shine = draws[4]; // the normal-map specular pass
   EXPECT_EQ(rs(shine, RenderState::AlphaBlendEnable), 1u);
   EXPECT_EQ(rs(shine, RenderState::DestBlend), B(render::Blend::One));
   EXPECT_EQ(stage(shine, 1, TextureStageState::ColorArg2), texarg::kTexture | texarg::kAlphaReplicate);
@@ -151,7 +161,7 @@ TEST_F(ModelDrawTest, BucketsAndPassesComeInTheirFixedOrder) {
   EXPECT_EQ(draws[6].state->textures[1], environment.GetTexture());
   EXPECT_EQ(draws[7].state->textures[1], model->Subsets()[9].material->GetImage4()->GetTexture());
 
-  for (std::size_t i : {8, 9}) {  // AlphaFirst, Alpha
+  for (std::size_t i : {8, 9}) { // AlphaFirst, Alpha
     EXPECT_EQ(rs(draws[i], RenderState::ZWriteEnable), 1u);
     EXPECT_EQ(rs(draws[i], RenderState::AlphaTestEnable), 1u);
     EXPECT_EQ(rs(draws[i], RenderState::AlphaRef), 50u);
@@ -173,7 +183,7 @@ TEST_F(ModelDrawTest, BucketsAndPassesComeInTheirFixedOrder) {
   EXPECT_EQ(rs(glow, RenderState::DestBlend), B(render::Blend::One));
   EXPECT_EQ(glow.state->textures[0], Layer(6));
 
-  const Draw& late = draws[15];  // ReflectiveLast
+  const Draw& late = draws[15]; // ReflectiveLast
   EXPECT_EQ(rs(late, RenderState::SrcBlend), B(render::Blend::SrcAlpha));
   EXPECT_EQ(rs(late, RenderState::ZWriteEnable), 0u);
   EXPECT_EQ(stage(late, 0, TextureStageState::ColorArg2), texarg::kDiffuse);
@@ -218,51 +228,73 @@ TEST_F(ModelDrawTest, SettingsSwitchSingleEffects) {
   auto count = [](const std::vector<Draw>& draws, std::uint32_t material) {
     return std::count_if(draws.begin(), draws.end(), [&](const Draw& d) { return d.material == material; });
   };
-  auto colourOp = [](const Draw& d, std::uint32_t s) { return d.state ? d.state->Get(s, TextureStageState::ColorOp) : 0u; };
-  auto arg2 = [](const Draw& d, std::uint32_t s) { return d.state ? d.state->Get(s, TextureStageState::ColorArg2) : 0u; };
-  auto coords = [](const Draw& d, std::uint32_t s) { return d.state ? d.state->Get(s, TextureStageState::TexCoordIndex) : 0u; };
+  auto colourOp = [](const Draw& d, std::uint32_t s) {
+    return d.state ? d.state->Get(s, TextureStageState::ColorOp) : 0u;
+  };
+  auto arg2 = [](const Draw& d, std::uint32_t s) {
+    return d.state ? d.state->Get(s, TextureStageState::ColorArg2) : 0u;
+  };
+  auto coords = [](const Draw& d, std::uint32_t s) {
+    return d.state ? d.state->Get(s, TextureStageState::TexCoordIndex) : 0u;
+  };
   const std::uint32_t reflection = render::texcoord::kCameraSpaceReflectionVector;
   const std::vector<Case> cases = {
-      {"cube mapping without a cube", {}, false,
+      {"cube mapping without a cube",
+       {},
+       false,
        [&](const std::vector<Draw>& d) {
-         EXPECT_EQ(arg2(first(d, 4), 1), texarg::kSpecular);  // specular-map fallback
+         EXPECT_EQ(arg2(first(d, 4), 1), texarg::kSpecular); // specular-map fallback
          EXPECT_NE(coords(first(d, 4), 1), reflection);
          EXPECT_EQ(arg2(first(d, 10), 1), texarg::kSpecular);
-         EXPECT_EQ(coords(first(d, 5), 1), reflection);  // the own cube still reflects
+         EXPECT_EQ(coords(first(d, 5), 1), reflection); // the own cube still reflects
          EXPECT_EQ(coords(first(d, 9), 1), reflection);
        }},
-      {"cube mapping off", {{SettingId::CUBEMAPPING, 0}}, true,
+      {"cube mapping off",
+       {{SettingId::CUBEMAPPING, 0}},
+       true,
        [&](const std::vector<Draw>& d) {
          for (std::uint32_t m : {4u, 5u, 9u, 10u, 11u, 12u}) {
            EXPECT_EQ(arg2(first(d, m), 1), texarg::kSpecular) << m;
            EXPECT_NE(coords(first(d, m), 1), reflection) << m;
          }
        }},
-      {"cube and specular mapping off", {{SettingId::CUBEMAPPING, 0}, {SettingId::SPECULARMAPPING, 0}}, true,
+      {"cube and specular mapping off",
+       {{SettingId::CUBEMAPPING, 0}, {SettingId::SPECULARMAPPING, 0}},
+       true,
        [&](const std::vector<Draw>& d) {
-         EXPECT_EQ(colourOp(first(d, 4), 1), Op(TextureOp::Disable));  // drawn like Opaque
+         EXPECT_EQ(colourOp(first(d, 4), 1), Op(TextureOp::Disable)); // drawn like Opaque
          EXPECT_EQ(colourOp(first(d, 5), 1), Op(TextureOp::Disable));
-         EXPECT_EQ(count(d, 8), 1);  // no normal-map specular pass
+         EXPECT_EQ(count(d, 8), 1); // no normal-map specular pass
        }},
-      {"normal mapping off", {{SettingId::NORMALMAPPING, 0}}, true,
+      {"normal mapping off",
+       {{SettingId::NORMALMAPPING, 0}},
+       true,
        [&](const std::vector<Draw>& d) {
          EXPECT_EQ(count(d, 8), 1);
          EXPECT_EQ(colourOp(first(d, 8), 0), Op(TextureOp::Modulate));
          EXPECT_EQ(first(d, 8).state->textures[0], Base(8));
        }},
-      {"normal operations from the settings", {{SettingId::NORMALADDITIVE, 7}, {SettingId::NORMALMODULATE, 5}}, true,
+      {"normal operations from the settings",
+       {{SettingId::NORMALADDITIVE, 7}, {SettingId::NORMALMODULATE, 5}},
+       true,
        [&](const std::vector<Draw>& d) {
          EXPECT_EQ(colourOp(d[3], 1), Op(TextureOp::Add));
          EXPECT_EQ(colourOp(d[4], 2), Op(TextureOp::Modulate2x));
        }},
-      {"specular off", {{SettingId::SPECULAR, 0}}, true,
+      {"specular off",
+       {{SettingId::SPECULAR, 0}},
+       true,
        [&](const std::vector<Draw>& d) {
          EXPECT_EQ(count(d, 8), 1);
-         EXPECT_EQ(colourOp(first(d, 5), 2), Op(TextureOp::Disable));  // no specular in the reflection
+         EXPECT_EQ(colourOp(first(d, 5), 2), Op(TextureOp::Disable)); // no specular in the reflection
        }},
-      {"reflection specular off", {{SettingId::REFLECTIONSPECULARMAPPING, 0}}, true,
+      {"reflection specular off",
+       {{SettingId::REFLECTIONSPECULARMAPPING, 0}},
+       true,
        [&](const std::vector<Draw>& d) { EXPECT_EQ(colourOp(first(d, 5), 2), Op(TextureOp::Disable)); }},
-      {"alpha write off, point mip filter", {{SettingId::ALPHAWRITE, 0}, {SettingId::MIPFILTER, 1}}, true,
+      {"alpha write off, point mip filter",
+       {{SettingId::ALPHAWRITE, 0}, {SettingId::MIPFILTER, 1}},
+       true,
        [&](const std::vector<Draw>& d) {
          EXPECT_EQ(first(d, 2).state->Get(RenderState::AlphaTestEnable), 0u);
          EXPECT_EQ(first(d, 3).state->Get(0, TextureStageState::MipFilter), 1u);

@@ -26,7 +26,8 @@
 namespace test {
 
 // A material record whose slots name texture table entries (-1: none).
-inline formats::MaterialRecord MaterialWith(std::string name, std::array<std::int32_t, 7> slots = {-1, -1, -1, -1, -1, -1, -1}) {
+inline formats::MaterialRecord MaterialWith(std::string name,
+                                            std::array<std::int32_t, 7> slots = {-1, -1, -1, -1, -1, -1, -1}) {
   formats::MaterialRecord m;
   m.name = std::move(name);
   m.diffuse = {255, 255, 255};

@@ -16,13 +16,21 @@ namespace {
 using model::RenderMode;
 using test::Rgba;
 
-enum Slot { kDiffuse, kOpacity, kReflection, kSelfIllum, kBump, kRefraction, kFilter };
+enum Slot {
+  kDiffuse,
+  kOpacity,
+  kReflection,
+  kSelfIllum,
+  kBump,
+  kRefraction,
+  kFilter
+};
 
-constexpr std::uint32_t kDiffuseColour = 0xFFCC6633u;  // (0.8, 0.4, 0.2)
-constexpr std::uint32_t kMaskColour = 0xFF808080u;     // alpha 0.502 once merged
-constexpr std::uint32_t kLayerColour = 0xFF80B3E6u;    // (0.502, 0.702, 0.902)
-constexpr std::uint32_t kFlatBump = 0xFF8080FFu;       // normal (0, 0, 1)
-constexpr std::uint32_t kCubeColour = 0xFF336699u;     // test::WriteCubeDds
+constexpr std::uint32_t kDiffuseColour = 0xFFCC6633u; // (0.8, 0.4, 0.2)
+constexpr std::uint32_t kMaskColour = 0xFF808080u;    // alpha 0.502 once merged
+constexpr std::uint32_t kLayerColour = 0xFF80B3E6u;   // (0.502, 0.702, 0.902)
+constexpr std::uint32_t kFlatBump = 0xFF8080FFu;      // normal (0, 0, 1)
+constexpr std::uint32_t kCubeColour = 0xFF336699u;    // test::WriteCubeDds
 constexpr std::uint32_t kBackground = 0xFF406080u;
 
 struct ModeCase {
@@ -62,12 +70,14 @@ protected:
     for (Slot slot : c.slots) {
       const bool cube = slot == kRefraction && c.cubeRefraction;
       const std::string image = name + std::to_string(slot) + (cube ? ".dds" : ".png");
-      const std::uint32_t colour = slot == kDiffuse ? kDiffuseColour
+      const std::uint32_t colour = slot == kDiffuse                          ? kDiffuseColour
                                    : slot == kOpacity || slot == kReflection ? kMaskColour
-                                   : slot == kBump ? kFlatBump
-                                                   : kLayerColour;
-      if (cube) test::WriteCubeDds(dir, "M/" + image, 4);
-      else test::WriteSolidPng(dir, "M/" + image, 4, colour);
+                                   : slot == kBump                           ? kFlatBump
+                                                                             : kLayerColour;
+      if (cube)
+        test::WriteCubeDds(dir, "M/" + image, 4);
+      else
+        test::WriteSolidPng(dir, "M/" + image, 4, colour);
       slots[slot] = static_cast<std::int32_t>(file.textures.size());
       file.textures.push_back({image, static_cast<std::uint32_t>(file.textures.size())});
     }
@@ -76,8 +86,12 @@ protected:
     material.properties.renderLast = c.renderLast;
     file.materials = {material};
     file.meshes = {test::MeshBuilder()
-                       .Vertex(-1, -1, 0, 0, 0).Vertex(1, -1, 0, 1, 0).Vertex(-1, 1, 0, 0, 1).Vertex(1, 1, 0, 1, 1)
-                       .Face(0, 1, 2, 0).Face(1, 3, 2, 0)
+                       .Vertex(-1, -1, 0, 0, 0)
+                       .Vertex(1, -1, 0, 1, 0)
+                       .Vertex(-1, 1, 0, 0, 1)
+                       .Vertex(1, 1, 0, 1, 1)
+                       .Face(0, 1, 2, 0)
+                       .Face(1, 3, 2, 0)
                        .Build()};
     dir.Write("M/" + name + ".tmd", formats::WriteTmd(file));
     return GetModel(*resources, *device, "M/" + name + ".tmd");

@@ -17,7 +17,14 @@ using test::MaterialWith;
 using test::MeshBuilder;
 using test::TriangleAt;
 
-enum SlotFile { kNone, kRgb, kRgba, kMissing, kCubeDds, kOutOfRange };
+enum SlotFile {
+  kNone,
+  kRgb,
+  kRgba,
+  kMissing,
+  kCubeDds,
+  kOutOfRange
+};
 
 struct ModeRow {
   const char* label;
@@ -27,7 +34,11 @@ struct ModeRow {
   bool renderLast = false;
   bool colourKey = false;
   RenderMode expected = RenderMode::Opaque;
-  enum Blend { kUnblended, kAlphaBlend, kAdditive } blend = kUnblended;
+  enum Blend {
+    kUnblended,
+    kAlphaBlend,
+    kAdditive
+  } blend = kUnblended;
   bool writesDepth = true;
 };
 
@@ -36,43 +47,107 @@ class ModelLoadTest : public test::ModelFixture {};
 TEST_F(ModelLoadTest, RenderModesFollowTheirRulesInOrder) {
   const std::vector<ModeRow> rows = {
       {"diffuse", {kRgb, kNone, kNone, kNone, kNone, kNone, kNone}, false, false, false, RenderMode::Opaque},
-      {"diffuse with its own alpha", {kRgba, kNone, kNone, kNone, kNone, kNone, kNone}, false, false, false,
+      {"diffuse with its own alpha",
+       {kRgba, kNone, kNone, kNone, kNone, kNone, kNone},
+       false,
+       false,
+       false,
        RenderMode::Alpha},
       {"opacity", {kRgb, kRgb, kNone, kNone, kNone, kNone, kNone}, false, false, false, RenderMode::Alpha},
       {"opacity first", {kRgb, kRgb, kNone, kNone, kNone, kNone, kNone}, true, false, false, RenderMode::AlphaFirst},
       {"opacity last", {kRgb, kRgb, kNone, kNone, kNone, kNone, kNone}, false, true, false, RenderMode::AlphaLast},
-      {"opacity first and last", {kRgb, kRgb, kNone, kNone, kNone, kNone, kNone}, true, true, false,
+      {"opacity first and last",
+       {kRgb, kRgb, kNone, kNone, kNone, kNone, kNone},
+       true,
+       true,
+       false,
        RenderMode::AlphaLast},
       {"colour key", {kRgb, kNone, kNone, kNone, kNone, kNone, kNone}, false, false, true, RenderMode::Alpha},
-      {"self-illumination only", {kNone, kNone, kNone, kRgb, kNone, kNone, kNone}, false, false, false,
+      {"self-illumination only",
+       {kNone, kNone, kNone, kRgb, kNone, kNone, kNone},
+       false,
+       false,
+       false,
        RenderMode::SelfIllumOnly},
-      {"diffuse and self-illumination", {kRgb, kNone, kNone, kRgb, kNone, kNone, kNone}, false, false, false,
+      {"diffuse and self-illumination",
+       {kRgb, kNone, kNone, kRgb, kNone, kNone, kNone},
+       false,
+       false,
+       false,
        RenderMode::Opaque},
       // Self-illumination sets Opaque, but the opacity image merged into the
       // base gives it alpha again.
-      {"opacity with self-illumination", {kRgb, kRgb, kNone, kRgb, kNone, kNone, kNone}, false, false, false,
+      {"opacity with self-illumination",
+       {kRgb, kRgb, kNone, kRgb, kNone, kNone, kNone},
+       false,
+       false,
+       false,
        RenderMode::Alpha},
       {"filter only", {kNone, kNone, kNone, kNone, kNone, kNone, kRgb}, false, false, false, RenderMode::FilterOnly},
-      {"filter ignored beside self-illumination", {kNone, kNone, kNone, kRgb, kNone, kNone, kRgb}, false, false,
-       false, RenderMode::SelfIllumOnly},
+      {"filter ignored beside self-illumination",
+       {kNone, kNone, kNone, kRgb, kNone, kNone, kRgb},
+       false,
+       false,
+       false,
+       RenderMode::SelfIllumOnly},
       {"reflection", {kRgb, kNone, kRgb, kNone, kNone, kNone, kNone}, false, false, false, RenderMode::Reflective},
-      {"reflection and refraction", {kRgb, kNone, kRgb, kNone, kNone, kRgb, kNone}, false, false, false,
+      {"reflection and refraction",
+       {kRgb, kNone, kRgb, kNone, kNone, kRgb, kNone},
+       false,
+       false,
+       false,
        RenderMode::ReflectiveImage},
-      {"reflection with own cube", {kRgb, kNone, kRgb, kNone, kNone, kCubeDds, kNone}, false, false, false,
+      {"reflection with own cube",
+       {kRgb, kNone, kRgb, kNone, kNone, kCubeDds, kNone},
+       false,
+       false,
+       false,
        RenderMode::ReflectiveOwnCube},
       {"bump", {kRgb, kNone, kNone, kNone, kRgb, kNone, kNone}, false, false, false, RenderMode::NormalMapped},
-      {"reflection with opacity", {kRgb, kRgb, kRgb, kNone, kNone, kNone, kNone}, false, false, false,
-       RenderMode::Reflective, ModeRow::kAlphaBlend},
-      {"reflection with opacity, last", {kRgb, kRgb, kRgb, kNone, kNone, kNone, kNone}, false, true, false,
-       RenderMode::ReflectiveLast, ModeRow::kAlphaBlend, false},
-      {"refraction with opacity, last", {kRgb, kRgb, kRgb, kNone, kNone, kRgb, kNone}, false, true, false,
-       RenderMode::ReflectiveImageLast, ModeRow::kAlphaBlend, false},
-      {"own cube with opacity, last", {kRgb, kRgb, kRgb, kNone, kNone, kCubeDds, kNone}, false, true, false,
-       RenderMode::ReflectiveOwnCubeLast, ModeRow::kAlphaBlend, false},
-      {"reflection mask without its picture", {kMissing, kRgb, kRgb, kNone, kNone, kNone, kNone}, false, false,
-       false, RenderMode::Reflective, ModeRow::kAdditive},
-      {"texture index outside the table", {kOutOfRange, kNone, kNone, kNone, kNone, kNone, kNone}, false, false,
-       false, RenderMode::Opaque},
+      {"reflection with opacity",
+       {kRgb, kRgb, kRgb, kNone, kNone, kNone, kNone},
+       false,
+       false,
+       false,
+       RenderMode::Reflective,
+       ModeRow::kAlphaBlend},
+      {"reflection with opacity, last",
+       {kRgb, kRgb, kRgb, kNone, kNone, kNone, kNone},
+       false,
+       true,
+       false,
+       RenderMode::ReflectiveLast,
+       ModeRow::kAlphaBlend,
+       false},
+      {"refraction with opacity, last",
+       {kRgb, kRgb, kRgb, kNone, kNone, kRgb, kNone},
+       false,
+       true,
+       false,
+       RenderMode::ReflectiveImageLast,
+       ModeRow::kAlphaBlend,
+       false},
+      {"own cube with opacity, last",
+       {kRgb, kRgb, kRgb, kNone, kNone, kCubeDds, kNone},
+       false,
+       true,
+       false,
+       RenderMode::ReflectiveOwnCubeLast,
+       ModeRow::kAlphaBlend,
+       false},
+      {"reflection mask without its picture",
+       {kMissing, kRgb, kRgb, kNone, kNone, kNone, kNone},
+       false,
+       false,
+       false,
+       RenderMode::Reflective,
+       ModeRow::kAdditive},
+      {"texture index outside the table",
+       {kOutOfRange, kNone, kNone, kNone, kNone, kNone, kNone},
+       false,
+       false,
+       false,
+       RenderMode::Opaque},
   };
   formats::TmdFile file;
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -84,8 +159,8 @@ TEST_F(ModelLoadTest, RenderModesFollowTheirRulesInOrder) {
         slots[s] = 99;
         continue;
       }
-      const std::string name = "m" + std::to_string(r) + "s" + std::to_string(s) +
-                               (row.slots[s] == kCubeDds ? ".dds" : ".png");
+      const std::string name =
+          "m" + std::to_string(r) + "s" + std::to_string(s) + (row.slots[s] == kCubeDds ? ".dds" : ".png");
       if (row.slots[s] == kRgb) Image(name, 0xFF808080u);
       if (row.slots[s] == kRgba) Image(name, 0x80FF0000u, true);
       if (row.slots[s] == kCubeDds) test::WriteCubeDds(dir, "MODELS/" + name, 4);
@@ -98,7 +173,7 @@ TEST_F(ModelLoadTest, RenderModesFollowTheirRulesInOrder) {
     material.properties.renderLast = row.renderLast;
     if (row.colourKey) {
       material.properties.hasColorKey = 1;
-      material.properties.colorKey = {255, 0, 300};  // a component past 255 stays in its byte
+      material.properties.colorKey = {255, 0, 300}; // a component past 255 stays in its byte
     }
     file.materials.push_back(material);
     file.meshes.push_back(TriangleAt(static_cast<float>(r), static_cast<std::uint16_t>(r)));
@@ -178,18 +253,23 @@ TEST_F(ModelLoadTest, FaceGroupMaterialsAreClampedToTheLastMaterial) {
   file.materials[2].twoSided = 1;
   // 0xFFFF (no material) and 7 (past the end) both mean the last material.
   file.meshes = {MeshBuilder()
-                     .Vertex(0, 0, 0).Vertex(1, 0, 0).Vertex(0, 1, 0).Vertex(1, 1, 0)
-                     .Face(0, 1, 2, 0xFFFF).Face(1, 3, 2, 7).Face(0, 2, 3, 1)
+                     .Vertex(0, 0, 0)
+                     .Vertex(1, 0, 0)
+                     .Vertex(0, 1, 0)
+                     .Vertex(1, 1, 0)
+                     .Face(0, 1, 2, 0xFFFF)
+                     .Face(1, 3, 2, 7)
+                     .Face(0, 2, 3, 1)
                      .Build()};
   CModel* model = Load(file, false);
   ASSERT_EQ(model->Subsets().size(), 2u);
   EXPECT_EQ(model->Subsets()[0].materialIndex, 1u);
   EXPECT_EQ(model->Subsets()[1].materialIndex, 2u);
-  EXPECT_EQ(model->Subsets()[1].triangleCount, 4u);  // two-sided doubles both
+  EXPECT_EQ(model->Subsets()[1].triangleCount, 4u); // two-sided doubles both
   EXPECT_EQ(model->FaceGroupCount(), 3u);
   EXPECT_EQ(model->TriangleCount(), 3u);
 
-  formats::TmdFile none;  // no materials at all: one plain material
+  formats::TmdFile none; // no materials at all: one plain material
   none.meshes = {TriangleAt(0, 0xFFFF)};
   CModel* bare = Load(none, true, false, "MODELS/bare.tmd");
   EXPECT_EQ(bare->MaterialCount(), 1u);
@@ -203,8 +283,13 @@ TEST_F(ModelLoadTest, TwoSidedSubsetsRepeatEveryTriangleReversed) {
   file.materials = {MaterialWith("Front"), MaterialWith("Both")};
   file.materials[1].twoSided = 1;
   file.meshes = {MeshBuilder()
-                     .Vertex(0, 0, 0).Vertex(1, 0, 0).Vertex(0, 1, 0).Vertex(1, 1, 0)
-                     .Face(0, 1, 2, 0).Face(0, 1, 2, 1).Face(1, 3, 2, 1)
+                     .Vertex(0, 0, 0)
+                     .Vertex(1, 0, 0)
+                     .Vertex(0, 1, 0)
+                     .Vertex(1, 1, 0)
+                     .Face(0, 1, 2, 0)
+                     .Face(0, 1, 2, 1)
+                     .Face(1, 3, 2, 1)
                      .Build()};
   CModel* model = Load(file, false);
   ASSERT_EQ(model->Subsets().size(), 2u);
@@ -227,8 +312,12 @@ TEST_F(ModelLoadTest, VerticesAreSharedOnlyWhenNormalAndCoordinateMatch) {
   // A quad: two faces share two vertices. The second mesh has a seam at one
   // shared corner and the third has neither coordinates nor normals.
   auto quad = [](MeshBuilder builder) {
-    return builder.Vertex(0, 0, 0, 0, 0).Vertex(1, 0, 0, 1, 0).Vertex(0, 1, 0, 0, 1).Vertex(1, 1, 0, 1, 1)
-        .Face(0, 1, 2, 0).Face(1, 3, 2, 0);
+    return builder.Vertex(0, 0, 0, 0, 0)
+        .Vertex(1, 0, 0, 1, 0)
+        .Vertex(0, 1, 0, 0, 1)
+        .Vertex(1, 1, 0, 1, 1)
+        .Face(0, 1, 2, 0)
+        .Face(1, 3, 2, 0);
   };
   file.meshes = {quad(MeshBuilder()).Build(), quad(MeshBuilder({5, 0, 0})).CornerUV(3, 0.5f, 0.5f).Build(),
                  quad(MeshBuilder({10, 0, 0})).NoUVs().NoNormals().Build()};
@@ -323,8 +412,13 @@ TEST_F(ModelLoadTest, InvisibleMaterialsHideSubsetsAndOnlyCollideableOnesCollide
   file.materials[1].properties.visible = 0;
   file.materials[1].properties.collideable = 0;
   file.meshes = {MeshBuilder()
-                     .Vertex(0, 0, 0).Vertex(1, 0, 0).Vertex(0, 1, 0).Vertex(1, 1, 0)
-                     .Face(0, 1, 2, 0).Face(1, 3, 2, 0).Face(0, 1, 3, 1)
+                     .Vertex(0, 0, 0)
+                     .Vertex(1, 0, 0)
+                     .Vertex(0, 1, 0)
+                     .Vertex(1, 1, 0)
+                     .Face(0, 1, 2, 0)
+                     .Face(1, 3, 2, 0)
+                     .Face(0, 1, 3, 1)
                      .Build()};
   CModel* model = Load(file, false);
   ASSERT_EQ(model->Subsets().size(), 2u);
@@ -332,7 +426,7 @@ TEST_F(ModelLoadTest, InvisibleMaterialsHideSubsetsAndOnlyCollideableOnesCollide
   EXPECT_FALSE(model->Subsets()[1].visible);
   const model::CollisionMesh& collision = model->Collision();
   EXPECT_EQ(collision.Triangles().size(), 2u);
-  EXPECT_EQ(collision.Points().size(), 4u);  // the shared corners are welded
+  EXPECT_EQ(collision.Points().size(), 4u); // the shared corners are welded
   for (const render::Vec3& n : collision.Normals()) EXPECT_NEAR(render::Length(n), 1.0f, 1e-5f);
   EXPECT_FLOAT_EQ(collision.Bounds().max.x, 1.0f);
   EXPECT_FLOAT_EQ(collision.Boxes()[0].max.y, 1.0f);
@@ -376,7 +470,7 @@ TEST_F(ModelLoadTest, LightsHelpersAndSplinesAreScaledAndKeptInOrder) {
   ASSERT_EQ(model->Splines().size(), 1u);
   const model::ModelSpline& path = model->Splines()[0];
   EXPECT_TRUE(path.closed);
-  ASSERT_EQ(path.points.size(), 2u);  // only the first spline of the shape
+  ASSERT_EQ(path.points.size(), 2u); // only the first spline of the shape
   EXPECT_FLOAT_EQ(path.points[1].x, 2.0f);
   EXPECT_FLOAT_EQ(path.origin.x, 2.0f);
 }
@@ -396,7 +490,7 @@ TEST_F(ModelLoadTest, UnreadableFilesGiveCachedEmptyModels) {
     device.ClearRecords();
     model->Draw(device, render::Matrix::Identity(), {0, 0, 1});
     EXPECT_TRUE(device.Draws().empty());
-    EXPECT_EQ(GetModel(resources, device, name), model);  // not retried
+    EXPECT_EQ(GetModel(resources, device, name), model); // not retried
   }
 }
 
@@ -412,11 +506,11 @@ TEST_F(ModelLoadTest, ModelsAreSharedByKeyAndReleaseTheirMaterials) {
   CModel* separate = GetModel(resources, device, "MODELS/box.tmd", {}, false, true, true);
   EXPECT_NE(separate, first);
   const CMaterial* material = first->Subsets().at(0).material;
-  EXPECT_EQ(separate->Subsets().at(0).material, material);  // materials are shared
-  EXPECT_EQ(resources.Materials().RefCount(material), 2u);  // one per subset
+  EXPECT_EQ(separate->Subsets().at(0).material, material); // materials are shared
+  EXPECT_EQ(resources.Materials().RefCount(material), 2u); // one per subset
   for (int i = 0; i < 2; ++i) resources.Release(first);
   resources.Release(separate);
-  EXPECT_EQ(resources.PurgeUnused(), 3u);  // both models, then the material they held
+  EXPECT_EQ(resources.PurgeUnused(), 3u); // both models, then the material they held
   EXPECT_EQ(resources.Materials().Size(), 0u);
 }
 

@@ -27,7 +27,7 @@ formats::TamFile MakeTam(std::uint32_t frames, int version = 4, std::uint32_t re
   surface.name = "blob";
   surface.frameCount = frames;
   surface.vertexCount = 3;
-  surface.triangles = {{{0, 1, 2}, 0}, {{0, 2, 1}, 7}};  // 7: past the end, the last material
+  surface.triangles = {{{0, 1, 2}, 0}, {{0, 2, 1}, 7}}; // 7: past the end, the last material
   surface.uvs = {{0, 0}, {1, 0}, {0, 1}};
   for (std::uint32_t f = 0; f < frames; ++f) {
     for (std::uint32_t v = 0; v < 3; ++v) {
@@ -70,7 +70,7 @@ TEST_F(MorphTest, VertexPositionsScaleByScaleOverDivisorInEveryVersion) {
     int version;
     float scale;
     std::uint32_t divisor;
-    float x;  // of vertex 1 in frame 0 (stored 64)
+    float x; // of vertex 1 in frame 0 (stored 64)
   };
   for (const Case& c : {Case{1, 1, 64, 1.0f}, Case{2, 2, 32, 4.0f}, Case{4, 1, 128, 0.5f}}) {
     formats::TamFile tam = MakeTam(2, c.version);
@@ -80,13 +80,13 @@ TEST_F(MorphTest, VertexPositionsScaleByScaleOverDivisorInEveryVersion) {
     CMorphModel* morph = object->Morph();
     ASSERT_TRUE(morph->IsLoaded()) << c.version;
     EXPECT_FLOAT_EQ(morph->Positions()[1].x, c.x) << c.version;
-    EXPECT_FLOAT_EQ(morph->Positions()[3 + 1].x, 11 * c.x) << c.version;  // frame 1
+    EXPECT_FLOAT_EQ(morph->Positions()[3 + 1].x, 11 * c.x) << c.version; // frame 1
     EXPECT_NEAR(morph->Normals()[0].y, 1.0f, 1e-5f);
     EXPECT_EQ(morph->Name(), "blob");
     EXPECT_FLOAT_EQ(morph->Bounds().max.x, 12 * c.x);
     ASSERT_EQ(morph->Subsets().size(), 2u);
     EXPECT_EQ(morph->Subsets()[1].materialIndex, 1u);
-    EXPECT_EQ(morph->Subsets()[1].triangleCount, 2u);  // two-sided
+    EXPECT_EQ(morph->Subsets()[1].triangleCount, 2u); // two-sided
     EXPECT_EQ(morph->Tags()[0].userText, c.version >= 4 ? "grip" : "");
   }
 }
@@ -119,11 +119,12 @@ TEST_F(MorphTest, AnimationListFramesBecomeStoredFrames) {
     CMorphModel morph(nullptr, nullptr);
     ASSERT_TRUE(morph.LoadFromBytes(device, formats::WriteTam(tam), {}));
     EXPECT_EQ(morph.StoredFrameIndex(c.listFrame), c.storedIndex);
-    EXPECT_NEAR(morph.StoredFrame(c.listFrame), c.keyFrame, 1e-5);  // the factor is a float
+    EXPECT_NEAR(morph.StoredFrame(c.listFrame), c.keyFrame, 1e-5); // the factor is a float
   }
 
-  CMorphObject* object = Create(MakeTam(60, 2, 50), "# name first last rate\nidle:0:99:30\n<KEY>:idle:40:step\n"
-                                                    "<KEY>:nothere:1:lost\nshort:1:2\n");
+  CMorphObject* object = Create(MakeTam(60, 2, 50),
+                                "# name first last rate\nidle:0:99:30\n<KEY>:idle:40:step\n"
+                                "<KEY>:nothere:1:lost\nshort:1:2\n");
   ASSERT_EQ(object->Animations().size(), 1u);
   const model::MorphAnimation& idle = object->Animations()[0];
   EXPECT_EQ(idle.first, 0u);
@@ -140,14 +141,14 @@ TEST_F(MorphTest, NonLoopingAnimationStopsOnTheBlendTowardsItsLastFrame) {
   EXPECT_EQ(object->Track().next, 1u);
   object->Update(0.04f);
   EXPECT_NEAR(object->Track().phase, 0.4f, 1e-5f);
-  object->Update(0.12f);  // frame 1, then the step to frame 2 reaches the end
+  object->Update(0.12f); // frame 1, then the step to frame 2 reaches the end
   object->Update(0.12f);
   const model::MorphTrack& track = object->Track();
   EXPECT_EQ(track.current, 2u);
   EXPECT_EQ(track.next, 3u);
   EXPECT_TRUE(track.finished);
   EXPECT_FALSE(track.playing);
-  EXPECT_NEAR(track.phase, 0.6f, 1e-4f);  // the phase of the update before
+  EXPECT_NEAR(track.phase, 0.6f, 1e-4f); // the phase of the update before
   object->Update(5.0f);
   EXPECT_EQ(object->Track().current, 2u);
   EXPECT_NEAR(object->Track().phase, 0.6f, 1e-4f);
@@ -157,7 +158,7 @@ TEST_F(MorphTest, KeysAreReportedOncePerPassAcrossTheLoopWrap) {
   CMorphObject* object = Create(MakeTam(8), "spin:0:4:10\n<KEY>:spin:0:start\n<KEY>:spin:2:middle\n");
   object->Play(0, true, 1.0f);
   int starts = 0, middles = 0, loops = 0;
-  for (int i = 0; i < 16; ++i) {  // two loops of 0.4 s in exact steps
+  for (int i = 0; i < 16; ++i) { // two loops of 0.4 s in exact steps
     object->Update(0.05f);
     for (const std::string& key : object->ReportedKeys()) {
       starts += key == "start";
@@ -165,7 +166,7 @@ TEST_F(MorphTest, KeysAreReportedOncePerPassAcrossTheLoopWrap) {
     }
     loops += object->Track().looped;
   }
-  EXPECT_EQ(starts, 3);  // at the start and at each wrap
+  EXPECT_EQ(starts, 3); // at the start and at each wrap
   EXPECT_EQ(middles, 2);
   EXPECT_EQ(loops, 2);
   EXPECT_EQ(object->Track().current, 0u);
@@ -173,7 +174,7 @@ TEST_F(MorphTest, KeysAreReportedOncePerPassAcrossTheLoopWrap) {
 
   object->Update(0.0f);
   EXPECT_TRUE(object->ReportedKeys().empty());
-  object->Update(100.0f + 0.35f);  // many loops at once end where one would
+  object->Update(100.0f + 0.35f); // many loops at once end where one would
   EXPECT_EQ(object->Track().current, 3u);
   EXPECT_EQ(object->Track().next, 0u);
   EXPECT_TRUE(object->Track().looped);
@@ -198,11 +199,11 @@ TEST_F(MorphTest, PosesAndRefreshBlendNeighbouringFrames) {
   // Loading posed animation 0 at its first frame.
   EXPECT_FALSE(object->Track().playing);
   EXPECT_EQ(object->Track().current, 2u);
-  object->PoseAt(0, 9.25f);  // 2 + 9.25 is past 6: reduced by 4 twice
+  object->PoseAt(0, 9.25f); // 2 + 9.25 is past 6: reduced by 4 twice
   EXPECT_EQ(object->Track().current, 3u);
   EXPECT_EQ(object->Track().next, 4u);
   EXPECT_NEAR(object->Track().phase, 0.25f, 1e-5f);
-  object->PoseAt(7, 0.0f);  // no such animation: ignored
+  object->PoseAt(7, 0.0f); // no such animation: ignored
   EXPECT_EQ(object->Track().current, 3u);
 
   object->RefreshVertices();
@@ -219,7 +220,7 @@ TEST_F(MorphTest, TagTransformsInterpolateRotationAndOrigin) {
   CMorphObject* object = Create(MakeTam(4), "turn:0:3:10\n");
   object->PoseAt(0, 0.5f);
   const render::Matrix m = object->TagTransform(0);
-  EXPECT_NEAR(m.m[3][0], 1.0f, 1e-5f);  // halfway from 0 to 2
+  EXPECT_NEAR(m.m[3][0], 1.0f, 1e-5f); // halfway from 0 to 2
   const float c = std::cos(render::kPi / 4);
   EXPECT_NEAR(m.m[0][0], c, 1e-4f);
   EXPECT_NEAR(std::fabs(m.m[0][2]), c, 1e-4f);
@@ -246,7 +247,7 @@ TEST_F(MorphTest, MissingFilesLeaveObjectsThatDoNothing) {
   EXPECT_EQ(resources.MorphModels().RefCount(object->Morph()), 2u);
 
   formats::TamFile tam = MakeTam(3);
-  tam.vertexTotal = 70000;  // beyond 16-bit indices
+  tam.vertexTotal = 70000; // beyond 16-bit indices
   CMorphModel huge(nullptr, nullptr);
   EXPECT_FALSE(huge.LoadFromBytes(device, formats::WriteTam(tam), {}));
 }

@@ -6,12 +6,12 @@
 #include "overlay/sprite.h"
 #include "overlay/text_label.h"
 #include "render/font.h"
+#include "render/gl_test_support.h"
 #include "render/material.h"
 #include "render/ref_manager.h"
 #include "render/screen_overlays.h"
 #include "support/image_fixtures.h"
 #include "support/temp_dir.h"
-#include "render/gl_test_support.h"
 
 namespace {
 

@@ -45,7 +45,7 @@ TEST(GlyphIndexTest, BytesMapToCellsWithinTheGrid) {
     bool second;
     int expected;
   };
-  const Case cases[] = {{'A', false, 33}, {'A', true, 161}, {' ', false, 0},  {0x01, false, 225},
+  const Case cases[] = {{'A', false, 33}, {'A', true, 161},   {' ', false, 0},  {0x01, false, 225},
                         {0x01, true, 97}, {0xFF, false, 223}, {0xFF, true, 95}, {0x1F, true, 127}};
   for (const Case& c : cases) EXPECT_EQ(CTextLabel::GlyphIndex(c.c, c.second), c.expected) << int(c.c);
 }
@@ -64,7 +64,7 @@ TEST_F(LabelTest, GlyphQuadsAndTextureRectangles) {
   EXPECT_FLOAT_EQ(v[0].u, 19.0f / 256);
   EXPECT_FLOAT_EQ(v[1].u, 29.0f / 256);
   EXPECT_FLOAT_EQ(v[0].v, 32.0f / 256);
-  EXPECT_FLOAT_EQ(v[2].v, 47.0f / 256);  // one texel above the cell's bottom
+  EXPECT_FLOAT_EQ(v[2].v, 47.0f / 256); // one texel above the cell's bottom
   // 'B' follows at the pen.
   EXPECT_FLOAT_EQ(v[4].x, 10);
   EXPECT_FLOAT_EQ(v[5].x, 16);
@@ -80,7 +80,9 @@ TEST_F(LabelTest, AlignmentSizeAndSpacingPlaceEachLine) {
     float firstX;
   };
   // Width of "AB" at size 2: 2 * (2 + 10) + 2 * (2 + 6) - 2 = 38.
-  const Case cases[] = {{CTextLabel::kLeft, 2, 0}, {CTextLabel::kRight, 2, -38}, {CTextLabel::kCentre, 2, -19},
+  const Case cases[] = {{CTextLabel::kLeft, 2, 0},
+                        {CTextLabel::kRight, 2, -38},
+                        {CTextLabel::kCentre, 2, -19},
                         {CTextLabel::kRight, 1, -18}};
   for (const Case& c : cases) {
     CTextLabel label = Label("AB", c.alignment, c.size);
@@ -100,7 +102,7 @@ TEST_F(LabelTest, CentredLinesAreCentredOnTheirOwnWidths) {
   const auto& v = label.Vertices();
   EXPECT_FLOAT_EQ(v[0].x, -10);  // "AA" is 20 wide
   EXPECT_FLOAT_EQ(v[12].x, -3);  // "B" is 6 wide
-  EXPECT_FLOAT_EQ(v[12].y, -20);  // one line height lower
+  EXPECT_FLOAT_EQ(v[12].y, -20); // one line height lower
   // The line break is an empty quad.
   EXPECT_FLOAT_EQ(v[8].x, v[10].x);
   EXPECT_FLOAT_EQ(v[8].y, v[10].y);
@@ -119,14 +121,12 @@ TEST_F(LabelTest, SecondStyleFromTheFlagOrBetweenBackspaces) {
   struct Case {
     const char* text;
     bool alternate;
-    float secondWidth;  // width of the second visible glyph's quad
+    float secondWidth; // width of the second visible glyph's quad
   };
   const Case cases[] = {
-      {"AA", false, 10},
-      {"AA", true, 12},
-      {"A\bA", false, 12},     // after one backspace: second style
-      {"A\bA\bA", false, 12},  // second glyph quad is the 'A' after the first backspace
-      {"A\bA", true, 10},      // the backspace flips the flag back
+      {"AA", false, 10},      {"AA", true, 12}, {"A\bA", false, 12}, // after one backspace: second style
+      {"A\bA\bA", false, 12}, // second glyph quad is the 'A' after the first backspace
+      {"A\bA", true, 10},     // the backspace flips the flag back
   };
   for (const Case& c : cases) {
     CTextLabel label = Label(c.text, CTextLabel::kLeft, 1, c.alternate);
@@ -137,7 +137,7 @@ TEST_F(LabelTest, SecondStyleFromTheFlagOrBetweenBackspaces) {
     if (second == 2) {
       // The backspace itself has no width and draws nothing.
       EXPECT_FLOAT_EQ(v[4].x, v[5].x);
-      EXPECT_FLOAT_EQ(v[8].x, v[1].x);  // the next glyph starts where the first ended
+      EXPECT_FLOAT_EQ(v[8].x, v[1].x); // the next glyph starts where the first ended
     }
   }
 }
@@ -163,10 +163,10 @@ TEST_F(LabelTest, UnchangedSettingsDoNotRebuild) {
   label.SetSize(1);
   label.SetAlignment(CTextLabel::kLeft);
   label.SetAlternate(false);
-  label.SetPosition(300, 300);  // moving never rebuilds
+  label.SetPosition(300, 300); // moving never rebuilds
   label.Draw(device);
   EXPECT_EQ(label.LayoutCount(), layouts);
-  label.SetText("BA");  // same glyph count: the buffers are kept
+  label.SetText("BA"); // same glyph count: the buffers are kept
   label.Draw(device);
   EXPECT_EQ(label.LayoutCount(), layouts + 1);
   EXPECT_EQ(label.VertexBuffer(), buffer);
@@ -183,14 +183,11 @@ TEST_F(LabelTest, WordWrapBreaksBetweenWordsOnly) {
   };
   // 'A' 10, 'B' 6, space 4.
   const Case cases[] = {
-      {"AA BB AA", 100, "AA BB AA"},
-      {"AA BB AA", 36, "AA BB\nAA"},   // "AA BB" is exactly 36
-      {"AA BB AA", 35, "AA\nBB\nAA"}, // "BB AA" is 36 as well
-      {"AA B AA", 30, "AA B\nAA"},
-      {"AA BB AA", 1, "AA\nBB\nAA"},   // words are never split
-      {"AA\nBB AA", 100, "AA\nBB AA"}, // explicit breaks stay
-      {"AA  BB", 100, "AA BB"},
-      {"AA BB # note", 100, "AA BB"},  // '#' starts a comment
+      {"AA BB AA", 100, "AA BB AA"},   {"AA BB AA", 36, "AA BB\nAA"},  // "AA BB" is exactly 36
+      {"AA BB AA", 35, "AA\nBB\nAA"},                                  // "BB AA" is 36 as well
+      {"AA B AA", 30, "AA B\nAA"},     {"AA BB AA", 1, "AA\nBB\nAA"},  // words are never split
+      {"AA\nBB AA", 100, "AA\nBB AA"},                                 // explicit breaks stay
+      {"AA  BB", 100, "AA BB"},        {"AA BB # note", 100, "AA BB"}, // '#' starts a comment
   };
   for (const Case& c : cases)
     EXPECT_EQ(CTextLabel::WrapText(*font, c.text, 1, false, c.width), c.expected) << c.text << " " << c.width;
@@ -251,7 +248,7 @@ TEST(SpriteTest, QuadsFollowTheAnchor) {
     ASSERT_EQ(device.Draws().size(), 1u);
     EXPECT_EQ(device.Draws()[0]->primitive, render::PrimitiveType::TriangleFan);
     const render::Matrix& world = device.Draws()[0]->state->world;
-    EXPECT_FLOAT_EQ(world.m[3][0], 0);  // the screen centre
+    EXPECT_FLOAT_EQ(world.m[3][0], 0); // the screen centre
     EXPECT_FLOAT_EQ(world.m[3][1], 0);
   }
 }
@@ -267,9 +264,9 @@ TEST(ButtonTest, HitRectanglesAndEdges) {
   // A 100 x 40 button at (200, 100).
   const Case cases[] = {
       {CSprite::kAnchorTopLeft, false, 250, 120, 7},
-      {CSprite::kAnchorTopLeft, false, 200, 120, -1},  // left edge
+      {CSprite::kAnchorTopLeft, false, 200, 120, -1}, // left edge
       {CSprite::kAnchorTopLeft, true, 200, 120, 7},
-      {CSprite::kAnchorTopLeft, true, 300, 140, 7},    // bottom-right corner
+      {CSprite::kAnchorTopLeft, true, 300, 140, 7}, // bottom-right corner
       {CSprite::kAnchorTopLeft, false, 300, 140, -1},
       {CSprite::kAnchorTopLeft, false, 199, 120, -1},
       {CSprite::kAnchorCentre, false, 200, 100, 7},
@@ -308,7 +305,7 @@ TEST(ButtonTest, HighlightSwitchesTextureAndCaption) {
   button.Draw(device);
   auto draws = device.Draws();
   ASSERT_EQ(draws.size(), 2u);
-  EXPECT_EQ(draws[1]->primitiveCount, 4u);  // the two-glyph highlighted caption
+  EXPECT_EQ(draws[1]->primitiveCount, 4u); // the two-glyph highlighted caption
   button.SetState(CButton::kNormal);
   device.ClearRecords();
   button.Draw(device);
@@ -339,7 +336,8 @@ TEST(FrameRateLabelTest, GameFontAndOverlayPass) {
   for (int show : {0, 1}) {
     settings.SetInt(SettingId::SHOWFPS, show);
     device.ClearRecords();
-    overlay::DrawOverlayPass(device, settings, [&] { ++layers; }, &fps);
+    overlay::DrawOverlayPass(
+        device, settings, [&] { ++layers; }, &fps);
     EXPECT_EQ(device.Draws().size(), show ? 1u : 0u);
   }
   EXPECT_EQ(layers, 2);

@@ -11,14 +11,13 @@ using platform::MessageKind;
 
 TEST(VirtualKeys, TranslationTable) {
   const std::pair<const char*, int> cases[] = {
-      {"A", 'A'},          {"Z", 'Z'},          {"0", '0'},          {"9", '9'},
-      {"Left", 37},        {"Up", 38},          {"Right", 39},       {"Down", 40},
-      {"Return", 13},      {"Keypad Enter", 13}, {"Escape", 27},     {"Space", 32},
-      {"Tab", 9},          {"Backspace", 8},    {"Left Shift", 16},  {"Right Shift", 16},
-      {"Left Ctrl", 17},   {"Right Ctrl", 17},  {"Left Alt", 18},    {"Right Alt", 18},
-      {"F1", 112},         {"F10", 121},        {"F12", 123},        {"PrintScreen", 44},
-      {"Delete", 46},      {"Home", 36},        {"PageDown", 34},    {"CapsLock", 20},
-      {"Keypad 0", 0x60},  {"Keypad 7", 0x67},  {"-", 0xBD},         {"/", 0xBF},
+      {"A", 'A'},          {"Z", 'Z'},        {"0", '0'},         {"9", '9'},          {"Left", 37},
+      {"Up", 38},          {"Right", 39},     {"Down", 40},       {"Return", 13},      {"Keypad Enter", 13},
+      {"Escape", 27},      {"Space", 32},     {"Tab", 9},         {"Backspace", 8},    {"Left Shift", 16},
+      {"Right Shift", 16}, {"Left Ctrl", 17}, {"Right Ctrl", 17}, {"Left Alt", 18},    {"Right Alt", 18},
+      {"F1", 112},         {"F10", 121},      {"F12", 123},       {"PrintScreen", 44}, {"Delete", 46},
+      {"Home", 36},        {"PageDown", 34},  {"CapsLock", 20},   {"Keypad 0", 0x60},  {"Keypad 7", 0x67},
+      {"-", 0xBD},         {"/", 0xBF},
   };
   for (auto [name, virtualKey] : cases) {
     std::int32_t sdlKey = platform::SdlKeyFromName(name);
@@ -80,7 +79,7 @@ TEST(EventTranslation, KeyRepeatSetsThePreviousStateBit) {
   EXPECT_EQ(first.lParam & platform::kKeyPreviouslyDown, 0u);
   EXPECT_NE(repeat.lParam & platform::kKeyPreviouslyDown, 0u);
   EXPECT_NE(released.lParam & platform::kKeyPreviouslyDown, 0u);
-  EXPECT_EQ(first.lParam & 0xFFFFu, 1u);  // repeat count
+  EXPECT_EQ(first.lParam & 0xFFFFu, 1u); // repeat count
 }
 
 SDL_Event ButtonEvent(Uint8 button, bool down, Uint8 clicks, int x, int y) {
@@ -138,7 +137,7 @@ TEST(EventTranslation, MouseButtonsDoubleClicksMoveAndWheel) {
   EXPECT_EQ(platform::SignedHighWord(wheeled.wParam), -240);
   wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
   EXPECT_EQ(platform::SignedHighWord(Translate(wheel).at(0).wParam), 240);
-  wheel.wheel.y = 0;  // a purely horizontal scroll
+  wheel.wheel.y = 0; // a purely horizontal scroll
   EXPECT_TRUE(Translate(wheel).empty());
 }
 

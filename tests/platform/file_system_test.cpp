@@ -33,7 +33,7 @@ TEST(FileSystem, ExactSpellingWinsAndNewFilesAreFound) {
   test::TempDir dir;
   dir.Write("data/a.txt", "lower");
   EXPECT_FALSE(platform::FileExists(dir.Path() + "DATA/B.TXT"));
-  dir.Write("data/b.txt", "later");  // created after the listing was cached
+  dir.Write("data/b.txt", "later"); // created after the listing was cached
   EXPECT_TRUE(platform::FileExists(dir.Path() + "DATA/B.TXT"));
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(platform::ReadFile(dir.Path() + "Data\\B.Txt", bytes));

@@ -9,8 +9,9 @@
 namespace {
 
 TEST(SystemInfo, ParsesProcFiles) {
-  EXPECT_EQ(platform::ParseCpuMHz("processor\t: 0\nmodel name\t: X\ncpu MHz\t\t: 2394.456\ncache size\t: 1 KB\n"), 2394);
-  EXPECT_EQ(platform::ParseCpuMHz("processor\t: 0\nBogoMIPS\t: 48.00\n"), -1);  // no speed given
+  EXPECT_EQ(platform::ParseCpuMHz("processor\t: 0\nmodel name\t: X\ncpu MHz\t\t: 2394.456\ncache size\t: 1 KB\n"),
+            2394);
+  EXPECT_EQ(platform::ParseCpuMHz("processor\t: 0\nBogoMIPS\t: 48.00\n"), -1); // no speed given
   EXPECT_EQ(platform::ParseCpuMHz("cpu MHz\t: fast\n"), -1);
   EXPECT_EQ(platform::ParseCpuMHz("cpu MHz\t: -5\n"), -1);
   EXPECT_EQ(platform::ParseCpuMHz(""), -1);

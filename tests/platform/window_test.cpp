@@ -25,7 +25,7 @@ TEST(Window, OffscreenWindowPumpsEventsAsMessages) {
     EXPECT_EQ(height, 240);
 
     platform::MessageQueue queue;
-    window->PumpMessages(queue);  // drop whatever creating the window queued
+    window->PumpMessages(queue); // drop whatever creating the window queued
     queue.Clear();
 
     SDL_Event key{};

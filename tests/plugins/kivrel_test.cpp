@@ -1,9 +1,9 @@
 // The material attribute plug-in: its classes and parameter block, the two
 // buttons, and the exporters reading what it creates.
 
+#include "plugins/attributes/kivrel.h"
 #include "exporters/MDLExporter/export_tmd.h"
 #include "exporters/hosts/memory/memory_scene.h"
-#include "plugins/attributes/kivrel.h"
 
 #include <gtest/gtest.h>
 
@@ -96,9 +96,12 @@ TEST_F(Kivrel, ParameterBlockDefaultsAndRanges) {
     float expectedFloat;
   };
   const std::vector<Case> cases{
-      {kivrel::kHFSpinner, ParamValue::Int(500), 100, 0},     {kivrel::kVFSpinner2, ParamValue::Int(0), 1, 0},
-      {kivrel::kDataIDSpinner, ParamValue::Int(-4), 0, 0},    {kivrel::kDataIDSpinner, ParamValue::Int(40000), 32767, 0},
-      {kivrel::kUSpinner, ParamValue::Float(-250.0f), 0, -100}, {kivrel::kTimeSpinner2, ParamValue::Float(101.0f), 0, 100},
+      {kivrel::kHFSpinner, ParamValue::Int(500), 100, 0},
+      {kivrel::kVFSpinner2, ParamValue::Int(0), 1, 0},
+      {kivrel::kDataIDSpinner, ParamValue::Int(-4), 0, 0},
+      {kivrel::kDataIDSpinner, ParamValue::Int(40000), 32767, 0},
+      {kivrel::kUSpinner, ParamValue::Float(-250.0f), 0, -100},
+      {kivrel::kTimeSpinner2, ParamValue::Float(101.0f), 0, 100},
       {kivrel::kVisible, ParamValue::Int(7), 1, 0},
   };
   for (const Case& c : cases) {
@@ -128,7 +131,7 @@ TEST_F(Kivrel, LibraryHandsOutEveryClassItAnnounces) {
   EXPECT_EQ(library.LibVersion(), 0x17700D00u);
   EXPECT_EQ(library.LibDescription(), "");
   library.Attach();
-  EXPECT_EQ(library.LibDescription(), "");  // string 1 is not defined
+  EXPECT_EQ(library.LibDescription(), ""); // string 1 is not defined
   ASSERT_EQ(library.LibNumberClasses(), 3);
   for (int i = 0; i < library.LibNumberClasses(); ++i) EXPECT_NE(library.LibClassDesc(i), nullptr) << i;
   EXPECT_EQ(library.LibClassDesc(3), nullptr);

@@ -16,7 +16,9 @@ using test::AppendArgbRamp;
 using test::DdsSpec;
 using test::TexelAt;
 
-std::vector<std::uint8_t> Repeat(std::size_t count, std::uint8_t value) { return std::vector<std::uint8_t>(count, value); }
+std::vector<std::uint8_t> Repeat(std::size_t count, std::uint8_t value) {
+  return std::vector<std::uint8_t>(count, value);
+}
 
 TEST(Dds, ReadsTexturesCubesAndMipChains) {
   struct Case {
@@ -33,12 +35,12 @@ TEST(Dds, ReadsTexturesCubesAndMipChains) {
     AppendArgbRamp(s.payload, 16, 0x10000000);
     AppendArgbRamp(s.payload, 4, 0x20000000);
     AppendArgbRamp(s.payload, 1, 0x30000000);
-    cases.push_back({"A8R8G8B8 with mips", s, 4, 4, 3, 1, PixelFormat::A8R8G8B8, PixelFormat::A8R8G8B8,
-                     [](const Image& im) {
-                       EXPECT_EQ(TexelAt(im, 3, 3), 0x10000000u + 15 * 0x01010101u);
-                       EXPECT_EQ(TexelAt(im, 1, 0, 1), 0x20000000u + 0x01010101u);
-                       EXPECT_EQ(TexelAt(im, 0, 0, 2), 0x30000000u);
-                     }});
+    cases.push_back(
+        {"A8R8G8B8 with mips", s, 4, 4, 3, 1, PixelFormat::A8R8G8B8, PixelFormat::A8R8G8B8, [](const Image& im) {
+           EXPECT_EQ(TexelAt(im, 3, 3), 0x10000000u + 15 * 0x01010101u);
+           EXPECT_EQ(TexelAt(im, 1, 0, 1), 0x20000000u + 0x01010101u);
+           EXPECT_EQ(TexelAt(im, 0, 0, 2), 0x30000000u);
+         }});
   }
   {
     DdsSpec s;
@@ -46,7 +48,8 @@ TEST(Dds, ReadsTexturesCubesAndMipChains) {
     s.height = 1;
     AppendArgbRamp(s.payload, 2, 0x00AABBCC);
     cases.push_back({"X8R8G8B8, mip count 0 means one level", s, 2, 1, 1, 1, PixelFormat::X8R8G8B8,
-                     PixelFormat::X8R8G8B8, [](const Image& im) { EXPECT_EQ(TexelAt(im, 0, 0) & 0xFFFFFF, 0xAABBCCu); }});
+                     PixelFormat::X8R8G8B8,
+                     [](const Image& im) { EXPECT_EQ(TexelAt(im, 0, 0) & 0xFFFFFF, 0xAABBCCu); }});
   }
   {
     DdsSpec s;
@@ -92,11 +95,11 @@ TEST(Dds, ReadsTexturesCubesAndMipChains) {
     s.height = 8;
     s.mipCount = 4;
     s.payload = Repeat(4 * 8 + 8 + 8 + 8, 0x5A);
-    cases.push_back({"DXT1 chain down to 1x1", s, 8, 8, 4, 1, PixelFormat::DXT1, PixelFormat::DXT1,
-                     [](const Image& im) {
-                       EXPECT_EQ(im.Level(0).size(), 32u);
-                       EXPECT_EQ(im.Level(3).size(), 8u);
-                     }});
+    cases.push_back(
+        {"DXT1 chain down to 1x1", s, 8, 8, 4, 1, PixelFormat::DXT1, PixelFormat::DXT1, [](const Image& im) {
+           EXPECT_EQ(im.Level(0).size(), 32u);
+           EXPECT_EQ(im.Level(3).size(), 8u);
+         }});
   }
   for (char n : {'3', '5'}) {
     DdsSpec s;
@@ -115,11 +118,11 @@ TEST(Dds, ReadsTexturesCubesAndMipChains) {
       const std::vector<std::uint8_t> texels = Repeat(16 * 4, std::uint8_t(face + 1));
       s.payload.insert(s.payload.end(), texels.begin(), texels.end());
     }
-    cases.push_back({"cube map faces in order", s, 4, 4, 1, 6, PixelFormat::X8R8G8B8, PixelFormat::X8R8G8B8,
-                     [](const Image& im) {
-                       for (std::uint32_t face = 0; face < 6; ++face)
-                         EXPECT_EQ(TexelAt(im, 2, 2, 0, face) & 0xFF, face + 1) << face;
-                     }});
+    cases.push_back(
+        {"cube map faces in order", s, 4, 4, 1, 6, PixelFormat::X8R8G8B8, PixelFormat::X8R8G8B8, [](const Image& im) {
+           for (std::uint32_t face = 0; face < 6; ++face)
+             EXPECT_EQ(TexelAt(im, 2, 2, 0, face) & 0xFF, face + 1) << face;
+         }});
   }
   {
     DdsSpec s;
@@ -130,14 +133,14 @@ TEST(Dds, ReadsTexturesCubesAndMipChains) {
       const std::vector<std::uint8_t> texels = Repeat(4 * 16 + 16 + 16 + 16, face);
       s.payload.insert(s.payload.end(), texels.begin(), texels.end());
     }
-    s.payload.push_back(0xEE);  // trailing bytes are ignored
+    s.payload.push_back(0xEE); // trailing bytes are ignored
     cases.push_back({"DXT5 cube with mips", s, 8, 8, 4, 6, PixelFormat::DXT5, PixelFormat::DXT5,
                      [](const Image& im) { EXPECT_EQ(im.Level(3, 5), Repeat(16, 5)); }});
   }
   {
     DdsSpec s;
     s.pfFlags = 0x4;
-    s.fourCC = 21;  // a numeric format code in the FourCC field
+    s.fourCC = 21; // a numeric format code in the FourCC field
     s.width = 1;
     s.height = 1;
     s.payload = {1, 2, 3, 4};
@@ -201,7 +204,11 @@ TEST(Dds, InconsistentFilesAreNotLoaded) {
       {"absurd height", mutate(valid(), [](DdsSpec& s) { s.height = 0x80000000u; })},
       {"more mips than a full chain", mutate(valid(), [](DdsSpec& s) { s.mipCount = 4; })},
       {"huge mip count", mutate(valid(), [](DdsSpec& s) { s.mipCount = 0xFFFFFFFFu; })},
-      {"mips that are not in the file", mutate(valid(), [](DdsSpec& s) { s.width = s.height = 16; s.mipCount = 5; })},
+      {"mips that are not in the file", mutate(valid(),
+                                               [](DdsSpec& s) {
+                                                 s.width = s.height = 16;
+                                                 s.mipCount = 5;
+                                               })},
       {"cube with five faces", mutate(validCube(), [](DdsSpec& s) { s.caps2 &= ~0x8000u; })},
       {"cube flag without faces", mutate(validCube(), [](DdsSpec& s) { s.caps2 = 0x200; })},
       {"cube that is not square", mutate(validCube(), [](DdsSpec& s) { s.width = 8; })},
@@ -210,12 +217,16 @@ TEST(Dds, InconsistentFilesAreNotLoaded) {
       {"DXT2", mutate(valid(), [](DdsSpec& s) { s.Compressed('D', 'X', 'T', '2'); })},
       {"unknown FourCC", mutate(valid(), [](DdsSpec& s) { s.Compressed('A', 'T', 'I', '2'); })},
       {"unknown masks", mutate(valid(), [](DdsSpec& s) { s.Masks(32, 0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000); })},
-      {"luminance", mutate(valid(), [](DdsSpec& s) { s.pfFlags = 0x20000; s.bitCount = 8; })},
+      {"luminance", mutate(valid(),
+                           [](DdsSpec& s) {
+                             s.pfFlags = 0x20000;
+                             s.bitCount = 8;
+                           })},
       {"no pixel format flags", mutate(valid(), [](DdsSpec& s) { s.pfFlags = 0; })},
   };
   for (const Case& tc : cases) {
     Image image;
-    image.width = 99;  // whatever was there before is cleared
+    image.width = 99; // whatever was there before is cleared
     std::string error;
     EXPECT_FALSE(ReadDds(tc.bytes, image, &error)) << tc.name;
     EXPECT_TRUE(image.Empty()) << tc.name;
@@ -259,7 +270,7 @@ TEST(Dds, ColorKeyedLoadKeepsTheSourceFormat) {
   DdsSpec s;
   s.Masks(16, 0xF800, 0x7E0, 0x1F, 0).width = 2;
   s.height = 1;
-  s.payload = {0xE0, 0x07, 0x00, 0xF8};  // green, red
+  s.payload = {0xE0, 0x07, 0x00, 0xF8}; // green, red
   Image image;
   std::string error;
   ASSERT_TRUE(LoadImageMemory(s.Bytes(), image, &error, 0xFF00FF00)) << error;

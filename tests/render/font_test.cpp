@@ -17,14 +17,14 @@ TEST(FontTest, WidthFileLinesSetWhatTheySay) {
       {"5: 12", 5, 12},
       {"6 = 9", 6, 9},
       {"7\t\t3", 7, 3},
-      {"8:4:99", 8, 4},         // further tokens ignored
-      {"9", 9, 0},              // a number alone sets nothing
-      {"[Char] 5", 0, 5},       // a longer header token is read as cell 0
-      {"[Char 7", 0, 0},        // the exact header is skipped
-      {"[Char]", 0, 0},         // header token alone: cell 0, no value
-      {"256: 4", 255, 0},       // out of range: ignored
+      {"8:4:99", 8, 4},   // further tokens ignored
+      {"9", 9, 0},        // a number alone sets nothing
+      {"[Char] 5", 0, 5}, // a longer header token is read as cell 0
+      {"[Char 7", 0, 0},  // the exact header is skipped
+      {"[Char]", 0, 0},   // header token alone: cell 0, no value
+      {"256: 4", 255, 0}, // out of range: ignored
       {"-1: 4", 0, 0},
-      {"abc: 6", 0, 6},         // not a number: cell 0
+      {"abc: 6", 0, 6}, // not a number: cell 0
       {"10: x", 10, 0},
       {"11: 99999999999", 11, 2147483647},
       {"12: 3 # comment", 12, 3},

@@ -50,12 +50,24 @@ struct StageInputs {
 Rgba ArgumentValue(std::uint32_t arg, const StageInputs& in) {
   Rgba v;
   switch (arg & texarg::kSelectMask) {
-    case texarg::kDiffuse: v = in.diffuse; break;
-    case texarg::kCurrent: v = in.current; break;
-    case texarg::kTexture: v = in.texture; break;
-    case texarg::kTFactor: v = in.factor; break;
-    case texarg::kSpecular: v = in.specular; break;
-    default: v = {0, 0, 0, 0}; break;
+    case texarg::kDiffuse:
+      v = in.diffuse;
+      break;
+    case texarg::kCurrent:
+      v = in.current;
+      break;
+    case texarg::kTexture:
+      v = in.texture;
+      break;
+    case texarg::kTFactor:
+      v = in.factor;
+      break;
+    case texarg::kSpecular:
+      v = in.specular;
+      break;
+    default:
+      v = {0, 0, 0, 0};
+      break;
   }
   if (arg & texarg::kAlphaReplicate) v = Replicate(v);
   if (arg & texarg::kComplement) v = Complement(v);
@@ -64,28 +76,50 @@ Rgba ArgumentValue(std::uint32_t arg, const StageInputs& in) {
 
 float Channel(TextureOp op, float x0, float x1, float x2, float alpha1, const StageInputs& in) {
   switch (op) {
-    case TextureOp::SelectArg1: return x1;
-    case TextureOp::SelectArg2: return x2;
-    case TextureOp::Modulate: return x1 * x2;
-    case TextureOp::Modulate2x: return 2 * x1 * x2;
-    case TextureOp::Modulate4x: return 4 * x1 * x2;
-    case TextureOp::Add: return x1 + x2;
-    case TextureOp::AddSigned: return x1 + x2 - 0.5f;
-    case TextureOp::AddSigned2x: return 2 * (x1 + x2 - 0.5f);
-    case TextureOp::Subtract: return x1 - x2;
-    case TextureOp::AddSmooth: return x1 + x2 * (1 - x1);
-    case TextureOp::BlendDiffuseAlpha: return x1 * in.diffuse.a + x2 * (1 - in.diffuse.a);
-    case TextureOp::BlendTextureAlpha: return x1 * in.texture.a + x2 * (1 - in.texture.a);
-    case TextureOp::BlendFactorAlpha: return x1 * in.factor.a + x2 * (1 - in.factor.a);
-    case TextureOp::BlendCurrentAlpha: return x1 * in.current.a + x2 * (1 - in.current.a);
-    case TextureOp::BlendTextureAlphaPM: return x1 + x2 * (1 - in.texture.a);
-    case TextureOp::ModulateAlphaAddColor: return x1 + alpha1 * x2;
-    case TextureOp::ModulateColorAddAlpha: return x1 * x2 + alpha1;
-    case TextureOp::ModulateInvAlphaAddColor: return (1 - alpha1) * x2 + x1;
-    case TextureOp::ModulateInvColorAddAlpha: return (1 - x1) * x2 + alpha1;
-    case TextureOp::MultiplyAdd: return x0 + x1 * x2;
-    case TextureOp::Lerp: return x0 * x1 + (1 - x0) * x2;
-    default: return 0;
+    case TextureOp::SelectArg1:
+      return x1;
+    case TextureOp::SelectArg2:
+      return x2;
+    case TextureOp::Modulate:
+      return x1 * x2;
+    case TextureOp::Modulate2x:
+      return 2 * x1 * x2;
+    case TextureOp::Modulate4x:
+      return 4 * x1 * x2;
+    case TextureOp::Add:
+      return x1 + x2;
+    case TextureOp::AddSigned:
+      return x1 + x2 - 0.5f;
+    case TextureOp::AddSigned2x:
+      return 2 * (x1 + x2 - 0.5f);
+    case TextureOp::Subtract:
+      return x1 - x2;
+    case TextureOp::AddSmooth:
+      return x1 + x2 * (1 - x1);
+    case TextureOp::BlendDiffuseAlpha:
+      return x1 * in.diffuse.a + x2 * (1 - in.diffuse.a);
+    case TextureOp::BlendTextureAlpha:
+      return x1 * in.texture.a + x2 * (1 - in.texture.a);
+    case TextureOp::BlendFactorAlpha:
+      return x1 * in.factor.a + x2 * (1 - in.factor.a);
+    case TextureOp::BlendCurrentAlpha:
+      return x1 * in.current.a + x2 * (1 - in.current.a);
+    case TextureOp::BlendTextureAlphaPM:
+      return x1 + x2 * (1 - in.texture.a);
+    case TextureOp::ModulateAlphaAddColor:
+      return x1 + alpha1 * x2;
+    case TextureOp::ModulateColorAddAlpha:
+      return x1 * x2 + alpha1;
+    case TextureOp::ModulateInvAlphaAddColor:
+      return (1 - alpha1) * x2 + x1;
+    case TextureOp::ModulateInvColorAddAlpha:
+      return (1 - x1) * x2 + alpha1;
+    case TextureOp::MultiplyAdd:
+      return x0 + x1 * x2;
+    case TextureOp::Lerp:
+      return x0 * x1 + (1 - x0) * x2;
+    default:
+      return 0;
   }
 }
 
@@ -101,10 +135,10 @@ Rgba ReferenceStage(TextureOp op, std::uint32_t arg0, std::uint32_t arg1, std::u
 }
 
 // Inputs chosen so that no operation saturates everywhere.
-const std::uint32_t kTexel = 0x99CC6633u;    // a 0.6, r 0.8, g 0.4, b 0.2
-const std::uint32_t kDiffuse = 0xB34D80E6u;  // a 0.7, r 0.3, g 0.5, b 0.9
+const std::uint32_t kTexel = 0x99CC6633u;   // a 0.6, r 0.8, g 0.4, b 0.2
+const std::uint32_t kDiffuse = 0xB34D80E6u; // a 0.7, r 0.3, g 0.5, b 0.9
 const std::uint32_t kSpecularColour = 0x4033661Au;
-const std::uint32_t kFactor = 0x6640BF80u;  // a 0.4, r 0.25, g 0.75, b 0.5
+const std::uint32_t kFactor = 0x6640BF80u; // a 0.4, r 0.25, g 0.75, b 0.5
 
 StageInputs Inputs() {
   StageInputs in;
@@ -146,20 +180,31 @@ protected:
 TEST_F(GlStageTest, EveryTextureOperationMatchesItsDefinition) {
   struct Row {
     TextureOp op;
-    bool colourOnly;  // defined for colour only; the alpha result is not checked
+    bool colourOnly; // defined for colour only; the alpha result is not checked
   };
   const Row rows[] = {
-      {TextureOp::SelectArg1, false},          {TextureOp::SelectArg2, false},
-      {TextureOp::Modulate, false},            {TextureOp::Modulate2x, false},
-      {TextureOp::Modulate4x, false},          {TextureOp::Add, false},
-      {TextureOp::AddSigned, false},           {TextureOp::AddSigned2x, false},
-      {TextureOp::Subtract, false},            {TextureOp::AddSmooth, false},
-      {TextureOp::BlendDiffuseAlpha, false},   {TextureOp::BlendTextureAlpha, false},
-      {TextureOp::BlendFactorAlpha, false},    {TextureOp::BlendTextureAlphaPM, false},
-      {TextureOp::BlendCurrentAlpha, false},   {TextureOp::ModulateAlphaAddColor, true},
-      {TextureOp::ModulateColorAddAlpha, true}, {TextureOp::ModulateInvAlphaAddColor, true},
-      {TextureOp::ModulateInvColorAddAlpha, true}, {TextureOp::DotProduct3, false},
-      {TextureOp::MultiplyAdd, false},         {TextureOp::Lerp, false},
+      {TextureOp::SelectArg1, false},
+      {TextureOp::SelectArg2, false},
+      {TextureOp::Modulate, false},
+      {TextureOp::Modulate2x, false},
+      {TextureOp::Modulate4x, false},
+      {TextureOp::Add, false},
+      {TextureOp::AddSigned, false},
+      {TextureOp::AddSigned2x, false},
+      {TextureOp::Subtract, false},
+      {TextureOp::AddSmooth, false},
+      {TextureOp::BlendDiffuseAlpha, false},
+      {TextureOp::BlendTextureAlpha, false},
+      {TextureOp::BlendFactorAlpha, false},
+      {TextureOp::BlendTextureAlphaPM, false},
+      {TextureOp::BlendCurrentAlpha, false},
+      {TextureOp::ModulateAlphaAddColor, true},
+      {TextureOp::ModulateColorAddAlpha, true},
+      {TextureOp::ModulateInvAlphaAddColor, true},
+      {TextureOp::ModulateInvColorAddAlpha, true},
+      {TextureOp::DotProduct3, false},
+      {TextureOp::MultiplyAdd, false},
+      {TextureOp::Lerp, false},
   };
   StageInputs in = Inputs();
   for (const Row& row : rows) {
@@ -231,8 +276,8 @@ TEST_F(GlStageTest, SpecularIsAddedOnlyWhenEnabled) {
   EXPECT_TRUE(ColourNear(colour, in.diffuse));
   device->SetRenderState(RenderState::SpecularEnable, 1);
   Draw(0, colour, alpha);
-  EXPECT_TRUE(ColourNear(colour, Clamp({in.diffuse.r + in.specular.r, in.diffuse.g + in.specular.g,
-                                        in.diffuse.b + in.specular.b, 1})));
+  EXPECT_TRUE(ColourNear(
+      colour, Clamp({in.diffuse.r + in.specular.r, in.diffuse.g + in.specular.g, in.diffuse.b + in.specular.b, 1})));
 }
 
 TEST_F(GlStageTest, UnboundTextureReadsOpaqueBlack) {
@@ -306,14 +351,14 @@ TEST_F(GlBlendTest, AlphaTestComparesWithTheReference) {
     bool drawn;
   };
   const Row rows[] = {
-      {CompareFunc::Greater, 50, 51, true},       {CompareFunc::Greater, 50, 50, false},
-      {CompareFunc::GreaterEqual, 50, 50, true},  {CompareFunc::GreaterEqual, 50, 49, false},
-      {CompareFunc::Less, 50, 49, true},          {CompareFunc::Less, 50, 50, false},
-      {CompareFunc::LessEqual, 50, 50, true},     {CompareFunc::Equal, 128, 128, true},
-      {CompareFunc::Equal, 128, 127, false},      {CompareFunc::NotEqual, 128, 127, true},
-      {CompareFunc::NotEqual, 128, 128, false},   {CompareFunc::Never, 0, 255, false},
-      {CompareFunc::Always, 255, 0, true},        {CompareFunc::Greater, 1, 0, false},
-      {CompareFunc::Greater, 1, 1, false},        {CompareFunc::Greater, 0, 1, true},
+      {CompareFunc::Greater, 50, 51, true},      {CompareFunc::Greater, 50, 50, false},
+      {CompareFunc::GreaterEqual, 50, 50, true}, {CompareFunc::GreaterEqual, 50, 49, false},
+      {CompareFunc::Less, 50, 49, true},         {CompareFunc::Less, 50, 50, false},
+      {CompareFunc::LessEqual, 50, 50, true},    {CompareFunc::Equal, 128, 128, true},
+      {CompareFunc::Equal, 128, 127, false},     {CompareFunc::NotEqual, 128, 127, true},
+      {CompareFunc::NotEqual, 128, 128, false},  {CompareFunc::Never, 0, 255, false},
+      {CompareFunc::Always, 255, 0, true},       {CompareFunc::Greater, 1, 0, false},
+      {CompareFunc::Greater, 1, 1, false},       {CompareFunc::Greater, 0, 1, true},
   };
   device->SetRenderState(RenderState::AlphaTestEnable, 1);
   for (const Row& row : rows) {
@@ -357,8 +402,7 @@ protected:
 
 TEST_F(GlGeometryTest, CullModesFollowScreenWinding) {
   // Top-left, top-right, bottom-left runs clockwise on screen.
-  const ColourVertex clockwise[3] = {
-      {-24, 24, 1, 0xFFFFFFFFu}, {24, 24, 1, 0xFFFFFFFFu}, {-24, -24, 1, 0xFFFFFFFFu}};
+  const ColourVertex clockwise[3] = {{-24, 24, 1, 0xFFFFFFFFu}, {24, 24, 1, 0xFFFFFFFFu}, {-24, -24, 1, 0xFFFFFFFFu}};
   const ColourVertex counterClockwise[3] = {clockwise[0], clockwise[2], clockwise[1]};
   test::ScreenVertex screenClockwise[3] = {{7.5f, 7.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
                                            {55.5f, 7.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
@@ -368,9 +412,8 @@ TEST_F(GlGeometryTest, CullModesFollowScreenWinding) {
     CullMode mode;
     bool clockwiseDrawn, counterClockwiseDrawn;
   };
-  const Row rows[] = {{CullMode::CounterClockwise, true, false},
-                      {CullMode::Clockwise, false, true},
-                      {CullMode::None, true, true}};
+  const Row rows[] = {
+      {CullMode::CounterClockwise, true, false}, {CullMode::Clockwise, false, true}, {CullMode::None, true, true}};
   auto drawnAfter = [&](auto draw) {
     device->Clear(clear::kTarget, 0xFF000000u, 1, 0);
     draw();
@@ -398,23 +441,21 @@ TEST_F(GlGeometryTest, CullModesFollowScreenWinding) {
 }
 
 TEST_F(GlGeometryTest, ClipPlaneIsInWorldSpace) {
-  const ColourVertex quad[4] = {{-32, 32, 1, 0xFFFFFFFFu},
-                                {32, 32, 1, 0xFFFFFFFFu},
-                                {-32, -32, 1, 0xFFFFFFFFu},
-                                {32, -32, 1, 0xFFFFFFFFu}};
+  const ColourVertex quad[4] = {
+      {-32, 32, 1, 0xFFFFFFFFu}, {32, 32, 1, 0xFFFFFFFFu}, {-32, -32, 1, 0xFFFFFFFFu}, {32, -32, 1, 0xFFFFFFFFu}};
   device->SetTransform(TransformType::World, Translation(-8, 0, 0));
-  const float plane[4] = {1, 0, 0, 0};  // keeps world x >= 0
+  const float plane[4] = {1, 0, 0, 0}; // keeps world x >= 0
   device->SetClipPlane(0, plane);
   device->SetVertexFormat(kColourFormat);
   device->Clear(clear::kTarget, 0xFF000000u, 1, 0);
   device->SetRenderState(RenderState::ClipPlaneEnable, 1);
   ASSERT_TRUE(device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(ColourVertex)));
   PixelImage image = Read();
-  EXPECT_EQ(image.At(30, 10), 0xFF000000u);  // world x -1.5: clipped
-  EXPECT_EQ(image.At(33, 10), 0xFFFFFFFFu);  // world x 1.5
+  EXPECT_EQ(image.At(30, 10), 0xFF000000u); // world x -1.5: clipped
+  EXPECT_EQ(image.At(33, 10), 0xFFFFFFFFu); // world x 1.5
   EXPECT_EQ(image.At(20, 40), 0xFF000000u);
   EXPECT_EQ(image.At(50, 40), 0xFFFFFFFFu);
-  EXPECT_EQ(image.At(60, 40), 0xFF000000u);  // beyond the moved quad
+  EXPECT_EQ(image.At(60, 40), 0xFF000000u); // beyond the moved quad
   device->SetRenderState(RenderState::ClipPlaneEnable, 0);
   device->Clear(clear::kTarget, 0xFF000000u, 1, 0);
   device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(ColourVertex));
@@ -422,8 +463,8 @@ TEST_F(GlGeometryTest, ClipPlaneIsInWorldSpace) {
 }
 
 TEST_F(GlGeometryTest, DepthTestAndWrites) {
-  ColourVertex nearQuad[4] = {{-32, 32, 10, 0xFFFF0000u}, {32, 32, 10, 0xFFFF0000u},
-                              {-32, -32, 10, 0xFFFF0000u}, {32, -32, 10, 0xFFFF0000u}};
+  ColourVertex nearQuad[4] = {
+      {-32, 32, 10, 0xFFFF0000u}, {32, 32, 10, 0xFFFF0000u}, {-32, -32, 10, 0xFFFF0000u}, {32, -32, 10, 0xFFFF0000u}};
   ColourVertex farQuad[4];
   for (int i = 0; i < 4; ++i) farQuad[i] = {nearQuad[i].x, nearQuad[i].y, 50, 0xFF00FF00u};
   device->SetVertexFormat(kColourFormat);
@@ -453,8 +494,8 @@ TEST_F(GlGeometryTest, BufferDrawsAndRangeChecks) {
   ASSERT_TRUE(vertices && indices);
   void* data = nullptr;
   ASSERT_TRUE(vertices->Lock(0, 0, &data));
-  const ColourVertex quad[4] = {{-32, 32, 1, 0xFF0000FFu}, {32, 32, 1, 0xFF0000FFu},
-                                {-32, -32, 1, 0xFF0000FFu}, {32, -32, 1, 0xFF0000FFu}};
+  const ColourVertex quad[4] = {
+      {-32, 32, 1, 0xFF0000FFu}, {32, 32, 1, 0xFF0000FFu}, {-32, -32, 1, 0xFF0000FFu}, {32, -32, 1, 0xFF0000FFu}};
   std::memcpy(data, quad, sizeof quad);
   vertices->Unlock();
   std::uint16_t* index = nullptr;
@@ -472,12 +513,12 @@ TEST_F(GlGeometryTest, BufferDrawsAndRangeChecks) {
   EXPECT_FALSE(device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 3, 2));
   EXPECT_FALSE(device->DrawPrimitive(PrimitiveType::TriangleStrip, 1, 2));
   EXPECT_TRUE(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2));
-  device->SetIndices(indices.get(), 1);  // index 3 + 1 is past the vertices
+  device->SetIndices(indices.get(), 1); // index 3 + 1 is past the vertices
   EXPECT_FALSE(device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 0, 2));
   const std::uint16_t bad[3] = {0, 1, 9};
   EXPECT_FALSE(device->DrawIndexedPrimitiveUP(PrimitiveType::TriangleList, 0, 4, 1, bad, quad, sizeof(ColourVertex)));
   EXPECT_FALSE(device->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, nullptr, sizeof(ColourVertex)));
-  device->SetVertexFormat(fvf::kNormal);  // no position
+  device->SetVertexFormat(fvf::kNormal); // no position
   EXPECT_FALSE(device->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, quad, sizeof(ColourVertex)));
   // A destroyed buffer is unbound, not drawn from.
   device->SetVertexFormat(kColourFormat);
@@ -487,8 +528,8 @@ TEST_F(GlGeometryTest, BufferDrawsAndRangeChecks) {
 }
 
 TEST_F(GlGeometryTest, ProgramsAreCachedByState) {
-  const ColourVertex quad[4] = {{-32, 32, 1, 0xFFFFFFFFu}, {32, 32, 1, 0xFFFFFFFFu},
-                                {-32, -32, 1, 0xFFFFFFFFu}, {32, -32, 1, 0xFFFFFFFFu}};
+  const ColourVertex quad[4] = {
+      {-32, 32, 1, 0xFFFFFFFFu}, {32, 32, 1, 0xFFFFFFFFu}, {-32, -32, 1, 0xFFFFFFFFu}, {32, -32, 1, 0xFFFFFFFFu}};
   device->SetVertexFormat(kColourFormat);
   auto draw = [&] { device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(ColourVertex)); };
   draw();

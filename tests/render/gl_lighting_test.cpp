@@ -36,13 +36,15 @@ Lit ReferenceLighting(Vec3 position, Vec3 normal, const Material& m, const Light
     Vec3 d = light.position - position;
     float dist = Length(d);
     toLight = d * (1 / dist);
-    attenuation = dist > light.range ? 0
-                                     : 1 / (light.attenuation0 + light.attenuation1 * dist +
-                                            light.attenuation2 * dist * dist);
+    attenuation = dist > light.range
+                      ? 0
+                      : 1 / (light.attenuation0 + light.attenuation1 * dist + light.attenuation2 * dist * dist);
     if (light.type == LightType::Spot) {
       float rho = Dot(Normalize(light.direction), -toLight);
       float cosTheta = std::cos(light.theta / 2), cosPhi = std::cos(light.phi / 2);
-      float spot = rho > cosTheta ? 1 : rho <= cosPhi ? 0 : std::pow((rho - cosPhi) / (cosTheta - cosPhi), light.falloff);
+      float spot = rho > cosTheta  ? 1
+                   : rho <= cosPhi ? 0
+                                   : std::pow((rho - cosPhi) / (cosTheta - cosPhi), light.falloff);
       attenuation *= spot;
     }
   }
@@ -145,7 +147,7 @@ TEST_F(GlLightingTest, EachLightTypeFollowsTheEquations) {
   rows.push_back({"directional, from behind", behind});
   rows.push_back({"point with attenuation", MakeLight(LightType::Point)});
   Light outOfRange = MakeLight(LightType::Point);
-  outOfRange.range = 20;  // the corners are 24.7 away
+  outOfRange.range = 20; // the corners are 24.7 away
   rows.push_back({"point out of range", outOfRange});
   rows.push_back({"spot in the falloff", MakeLight(LightType::Spot)});
   Light inner = MakeLight(LightType::Spot);
@@ -177,7 +179,7 @@ TEST_F(GlLightingTest, LightsAddUpAndSwitchOff) {
   device->LightEnable(3, true);
   Lit la = SquareLighting({0, 0, -1}, material, a, globalAmbient, true);
   Lit lb = SquareLighting({0, 0, -1}, material, b, {0, 0, 0}, true);
-  Vec3 both = la.diffuse + lb.diffuse - Rgb(material.emissive);  // emissive counted once
+  Vec3 both = la.diffuse + lb.diffuse - Rgb(material.emissive); // emissive counted once
   EXPECT_TRUE(ColourNear(DrawSquare(), ToRgba(both)));
   device->LightEnable(3, false);
   EXPECT_TRUE(ColourNear(DrawSquare(), ToRgba(la.diffuse)));
@@ -234,8 +236,10 @@ TEST_F(GlLightingTest, ColourSourcesNormalsAndLightingOff) {
   device->SetRenderState(RenderState::AmbientMaterialSource, std::uint32_t(MaterialColorSource::Material));
   // A scaled world scales the normals too unless they are renormalised.
   device->SetTransform(TransformType::World, Scaling(2, 2, 2));
-  LitVertex small[4] = {{-8, 8, 5, 0, 0, -1, 0xFFFFFFFFu}, {8, 8, 5, 0, 0, -1, 0xFFFFFFFFu},
-                        {-8, -8, 5, 0, 0, -1, 0xFFFFFFFFu}, {8, -8, 5, 0, 0, -1, 0xFFFFFFFFu}};
+  LitVertex small[4] = {{-8, 8, 5, 0, 0, -1, 0xFFFFFFFFu},
+                        {8, 8, 5, 0, 0, -1, 0xFFFFFFFFu},
+                        {-8, -8, 5, 0, 0, -1, 0xFFFFFFFFu},
+                        {8, -8, 5, 0, 0, -1, 0xFFFFFFFFu}};
   Light halfLight = light;
   halfLight.diffuse = {light.diffuse.r * 0.5f, light.diffuse.g * 0.5f, light.diffuse.b * 0.5f, 1};
   for (bool normalise : {false, true}) {
@@ -256,14 +260,16 @@ TEST_F(GlLightingTest, LightsFollowTheViewMatrix) {
   // A directional light given in world space keeps lighting the same faces
   // when the camera turns.
   Light light = MakeLight(LightType::Directional);
-  light.direction = {1, 0, 0};  // shines along +x onto faces looking at -x
+  light.direction = {1, 0, 0}; // shines along +x onto faces looking at -x
   device->SetLight(0, light);
   device->LightEnable(0, true);
   Lit lit = SquareLighting({-1, 0, 0}, material, light, globalAmbient, true);
   // The view turns world -x towards the camera: the square faces the viewer.
   device->SetTransform(TransformType::View, RotationY(kPi / 2));
-  LitVertex quad[4] = {{-10, 16, -16, -1, 0, 0, 0xFFFFFFFFu}, {-10, 16, 16, -1, 0, 0, 0xFFFFFFFFu},
-                       {-10, -16, -16, -1, 0, 0, 0xFFFFFFFFu}, {-10, -16, 16, -1, 0, 0, 0xFFFFFFFFu}};
+  LitVertex quad[4] = {{-10, 16, -16, -1, 0, 0, 0xFFFFFFFFu},
+                       {-10, 16, 16, -1, 0, 0, 0xFFFFFFFFu},
+                       {-10, -16, -16, -1, 0, 0, 0xFFFFFFFFu},
+                       {-10, -16, 16, -1, 0, 0, 0xFFFFFFFFu}};
   device->SetVertexFormat(kLitFormat);
   device->SetRenderState(RenderState::CullMode, std::uint32_t(CullMode::None));
   device->Clear(clear::kTarget, 0, 1, 0);

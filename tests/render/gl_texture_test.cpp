@@ -85,7 +85,7 @@ TEST_F(GlTextureTest, AddressModes) {
   device->SetTextureStageState(0, TextureStageState::BorderColor, 0xFFFF0000u);
   struct Row {
     TextureAddress mode;
-    std::uint32_t expected[6];  // the six 8-pixel columns: u -1 .. 2 in halves
+    std::uint32_t expected[6]; // the six 8-pixel columns: u -1 .. 2 in halves
   };
   const std::uint32_t k = 0xFF000000u, w = 0xFFFFFFFFu, r = 0xFFFF0000u;
   const Row rows[] = {
@@ -166,7 +166,7 @@ TEST_F(GlTextureTest, LockedChangesReachTheGpuAndHelpersWork) {
   // A read-only lock leaves the uploaded texels alone.
   LockedRect rect;
   ASSERT_TRUE(texture->Lock(0, rect, CubeFace::PositiveX, true));
-  EXPECT_FALSE(texture->Lock(0, rect));  // already locked
+  EXPECT_FALSE(texture->Lock(0, rect)); // already locked
   texture->Unlock(0);
   auto converted = ConvertTexture(*device, *texture, PixelFormat::A4R4G4B4);
   ASSERT_NE(converted, nullptr);
@@ -175,7 +175,7 @@ TEST_F(GlTextureTest, LockedChangesReachTheGpuAndHelpersWork) {
   device->SetTexture(0, converted.get());
   device->Clear(clear::kTarget, 0, 1, 0);
   test::FullScreenQuad(*device, 0xFFFFFFFFu);
-  EXPECT_EQ(Pixel(3, 3), 0xFF445566u);  // 4-bit channels of 0x44, 0x55, 0x66 are exact
+  EXPECT_EQ(Pixel(3, 3), 0xFF445566u); // 4-bit channels of 0x44, 0x55, 0x66 are exact
   // Binding a texture and then destroying it leaves the stage empty.
   converted.reset();
   EXPECT_EQ(device->GetTexture(0), nullptr);
@@ -191,13 +191,13 @@ TEST_F(GlTextureTest, TextureTransformsAndProjection) {
   struct Row {
     Matrix matrix;
     std::uint32_t flags;
-    std::uint32_t left, right;  // colours at u 0.25 and 0.75 of the quad
+    std::uint32_t left, right; // colours at u 0.25 and 0.75 of the quad
   };
-  Matrix shift;  // u + 0.5 through the third row
+  Matrix shift; // u + 0.5 through the third row
   shift.m[2][0] = 0.5f;
-  Matrix fourthRow;  // the fourth row meets the 0 of a pair and does nothing
+  Matrix fourthRow; // the fourth row meets the 0 of a pair and does nothing
   fourthRow.m[3][0] = 0.5f;
-  Matrix halve;  // third output 2: the projected lookup halves u
+  Matrix halve; // third output 2: the projected lookup halves u
   halve.m[2][2] = 2.0f;
   const std::uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u;
   const Row rows[] = {
@@ -329,13 +329,14 @@ TEST_F(GlTextureTest, CubeFacesKeepDirect3DOrientation) {
   auto cube = device->CreateCubeTexture(4, 1, PixelFormat::A8R8G8B8);
   ASSERT_NE(cube, nullptr);
   std::vector<std::uint32_t> texels(16);
-  for (std::uint32_t i = 0; i < 16; ++i) texels[i] = (i % 4 >= 2 ? 0xFF00FF00u : 0xFF0000FFu) | (i / 4 >= 2 ? 0xFF0000u : 0);
+  for (std::uint32_t i = 0; i < 16; ++i)
+    texels[i] = (i % 4 >= 2 ? 0xFF00FF00u : 0xFF0000FFu) | (i / 4 >= 2 ? 0xFF0000u : 0);
   LockedRect rect;
   ASSERT_TRUE(cube->Lock(0, rect, CubeFace::PositiveX));
   EncodeTexels(PixelFormat::A8R8G8B8, 4, 4, texels.data(), rect.bits, rect.pitch);
   cube->Unlock(0, CubeFace::PositiveX);
   device->SetTexture(0, cube.get());
-  Matrix constant;  // every pixel gets (1, 0.5, -0.5) from the pair's 1
+  Matrix constant; // every pixel gets (1, 0.5, -0.5) from the pair's 1
   constant.m[0][0] = constant.m[1][1] = constant.m[3][3] = 0;
   constant.m[2][0] = 1, constant.m[2][1] = 0.5f, constant.m[2][2] = -0.5f;
   device->SetTransform(TextureTransform(0), constant);
@@ -347,7 +348,7 @@ TEST_F(GlTextureTest, CubeFacesKeepDirect3DOrientation) {
   device->SetVertexFormat(fvf::kXYZ | fvf::kTex1);
   device->Clear(clear::kTarget, 0, 1, 0);
   ASSERT_TRUE(device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(V)));
-  EXPECT_EQ(Pixel(32, 32), 0xFF00FF00u);  // top-right: green, no red
+  EXPECT_EQ(Pixel(32, 32), 0xFF00FF00u); // top-right: green, no red
 }
 
 TEST_F(GlTextureTest, RenderTargetsKeepTheirOrientationAndDepth) {
@@ -356,11 +357,11 @@ TEST_F(GlTextureTest, RenderTargetsKeepTheirOrientationAndDepth) {
   Viewport before = device->GetViewport();
   ASSERT_TRUE(device->BeginRenderTarget(*target));
   EXPECT_EQ(device->GetViewport().width, 32u);
-  EXPECT_FALSE(device->BeginRenderTarget(*target));  // no nesting
+  EXPECT_FALSE(device->BeginRenderTarget(*target)); // no nesting
   device->Clear(clear::kTarget | clear::kZBuffer, 0xFFFF0000u, 1, 0);
   test::SetStage(*device, 0, TextureOp::SelectArg1, texarg::kDiffuse, texarg::kDiffuse, TextureOp::SelectArg1,
                  texarg::kDiffuse, texarg::kDiffuse);
-  test::DrawScreenQuad(*device, 0, 0, 16, 16, 0xFF00FF00u);  // top-left quarter
+  test::DrawScreenQuad(*device, 0, 0, 16, 16, 0xFF00FF00u); // top-left quarter
   device->EndRenderTarget();
   EXPECT_EQ(device->GetViewport().width, before.width);
   // Read back through a lock: row 0 is the top.
@@ -405,8 +406,8 @@ TEST_F(GlTextureTest, CubeFaceRenderTargets) {
   const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   for (std::uint32_t face = 0; face < 6; ++face) {
     Vec3 n = normals[face];
-    LitVertex quad[4] = {{-2, 2, 10, n.x, n.y, n.z}, {2, 2, 10, n.x, n.y, n.z}, {-2, -2, 10, n.x, n.y, n.z},
-                         {2, -2, 10, n.x, n.y, n.z}};
+    LitVertex quad[4] = {
+        {-2, 2, 10, n.x, n.y, n.z}, {2, 2, 10, n.x, n.y, n.z}, {-2, -2, 10, n.x, n.y, n.z}, {2, -2, 10, n.x, n.y, n.z}};
     device->Clear(clear::kTarget, 0, 1, 0);
     ASSERT_TRUE(device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(LitVertex)));
     EXPECT_EQ(Pixel(32, 32), kFaceColours[face]) << face;
@@ -415,7 +416,7 @@ TEST_F(GlTextureTest, CubeFaceRenderTargets) {
 
 TEST_F(GlTextureTest, PresentKeepsTheFrontBufferAndScreenshotsIt) {
   PixelImage image;
-  EXPECT_FALSE(device->CaptureFrontBuffer(image));  // nothing presented yet
+  EXPECT_FALSE(device->CaptureFrontBuffer(image)); // nothing presented yet
   device->Clear(clear::kTarget, 0xFF336699u, 1, 0);
   GammaRamp dark = GammaRamp::Identity();
   for (auto& v : dark.red) v /= 2;
@@ -425,11 +426,11 @@ TEST_F(GlTextureTest, PresentKeepsTheFrontBufferAndScreenshotsIt) {
   device->Clear(clear::kTarget, 0xFF000000u, 1, 0);
   ASSERT_TRUE(device->CaptureFrontBuffer(image));
   EXPECT_EQ(image.width, kSize);
-  EXPECT_EQ(image.At(10, 10), 0xFF336699u);  // before the gamma ramp
+  EXPECT_EQ(image.At(10, 10), 0xFF336699u); // before the gamma ramp
   std::vector<std::uint8_t> bmp = EncodeBmp(image);
   ASSERT_EQ(bmp.size(), 54u + kSize * kSize * 4);
   EXPECT_EQ(bmp[0], 'B');
-  EXPECT_EQ(bmp[54], 0x99);  // blue, green, red, alpha of the bottom row
+  EXPECT_EQ(bmp[54], 0x99); // blue, green, red, alpha of the bottom row
   EXPECT_EQ(bmp[55], 0x66);
   EXPECT_EQ(bmp[56], 0x33);
 }

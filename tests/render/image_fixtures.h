@@ -92,11 +92,10 @@ inline void AppendArgbRamp(std::vector<std::uint8_t>& out, std::size_t count, st
 }
 
 // Texel (x, y) of level 0 face 0 of an A8R8G8B8 / X8R8G8B8 image.
-inline std::uint32_t TexelAt(const render::Image& image, std::uint32_t x, std::uint32_t y,
-                             std::uint32_t level = 0, std::uint32_t face = 0) {
+inline std::uint32_t TexelAt(const render::Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t level = 0,
+                             std::uint32_t face = 0) {
   const std::uint8_t* p = &image.Level(level, face)[(std::size_t(y) * image.LevelWidth(level) + x) * 4];
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
 // A 32-bit image of the given texels (0xAARRGGBB, row by row).
@@ -148,9 +147,9 @@ inline std::vector<std::uint8_t> Bmp24(std::uint32_t width, std::uint32_t height
 inline std::vector<std::uint8_t> Tga(std::uint32_t width, std::uint32_t height, int bits,
                                      const std::vector<std::uint32_t>& texels) {
   formats::ByteWriter w;
-  w.U8(0);  // id length
-  w.U8(0);  // no colour map
-  w.U8(2);  // uncompressed true colour
+  w.U8(0); // id length
+  w.U8(0); // no colour map
+  w.U8(2); // uncompressed true colour
   w.U16(0);
   w.U16(0);
   w.U8(0);
@@ -159,7 +158,7 @@ inline std::vector<std::uint8_t> Tga(std::uint32_t width, std::uint32_t height, 
   w.U16(std::uint16_t(width));
   w.U16(std::uint16_t(height));
   w.U8(std::uint8_t(bits));
-  w.U8(std::uint8_t(0x20 | (bits == 32 ? 8 : 0)));  // top-left origin, alpha bits
+  w.U8(std::uint8_t(0x20 | (bits == 32 ? 8 : 0))); // top-left origin, alpha bits
   for (std::uint32_t c : texels) {
     w.U8(std::uint8_t(c));
     w.U8(std::uint8_t(c >> 8));

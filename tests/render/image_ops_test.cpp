@@ -41,7 +41,7 @@ TEST(ImageOps, TexelLayoutsOfEveryFormat) {
       {PixelFormat::R8G8B8, {0x44, 0x33, 0x22}, 0xFF223344},
       {PixelFormat::R5G6B5, {0x00, 0xF8}, 0xFFFF0000},
       {PixelFormat::R5G6B5, {0xE0, 0x07}, 0xFF00FF00},
-      {PixelFormat::R5G6B5, {0x01, 0x08}, 0xFF080008},  // 5-bit 1 -> 8, 6-bit 0 -> 0, 5-bit 1 -> 8
+      {PixelFormat::R5G6B5, {0x01, 0x08}, 0xFF080008}, // 5-bit 1 -> 8, 6-bit 0 -> 0, 5-bit 1 -> 8
       {PixelFormat::X1R5G5B5, {0x1F, 0x80}, 0xFF0000FF},
       {PixelFormat::A1R5G5B5, {0x00, 0x7C}, 0x00FF0000},
       {PixelFormat::A1R5G5B5, {0xE0, 0x83}, 0xFF00FF00},
@@ -59,7 +59,7 @@ TEST(ImageOps, TexelLayoutsOfEveryFormat) {
 TEST(ImageOps, SixteenBitTexelsRoundTripExactly) {
   struct Case {
     PixelFormat format;
-    std::uint16_t unusedBits;  // written as ones
+    std::uint16_t unusedBits; // written as ones
   };
   const std::vector<Case> cases = {{PixelFormat::R5G6B5, 0},
                                    {PixelFormat::X1R5G5B5, 0x8000},
@@ -130,12 +130,16 @@ TEST(ImageOps, DxtBlocksDecodeToKnownTexels) {
     std::string name;
     PixelFormat format;
     std::vector<std::uint8_t> block;
-    std::uint32_t expected[4];  // texels 0..3 (each row repeats them)
+    std::uint32_t expected[4]; // texels 0..3 (each row repeats them)
   };
   std::vector<Case> cases = {
-      {"DXT1 four colours", PixelFormat::DXT1, colourBlock(0xF800, 0x001F),
+      {"DXT1 four colours",
+       PixelFormat::DXT1,
+       colourBlock(0xF800, 0x001F),
        {0xFFFF0000, 0xFF0000FF, 0xFFAA0055, 0xFF5500AA}},
-      {"DXT1 three colours and transparent", PixelFormat::DXT1, colourBlock(0x001F, 0xF800),
+      {"DXT1 three colours and transparent",
+       PixelFormat::DXT1,
+       colourBlock(0x001F, 0xF800),
        {0xFF0000FF, 0xFFFF0000, 0xFF800080, 0x00000000}},
   };
   // DXT3: explicit 4-bit alpha (texel i has alpha i), colours always four.
@@ -192,7 +196,7 @@ TEST(ImageOps, DxtLevelsSmallerThanABlockDecode) {
   formats::ByteWriter w;
   w.U16(0xF800);
   w.U16(0x001F);
-  w.U32(0x4);  // texel 1 uses colour 1
+  w.U32(0x4); // texel 1 uses colour 1
   dxt.Level(0) = w.Data();
   Image argb;
   ASSERT_TRUE(DecompressImage(dxt, argb));
@@ -207,7 +211,7 @@ TEST(ImageOps, BoxFilterMipChains) {
     std::string name;
     std::uint32_t width, height;
     std::vector<std::uint32_t> texels;
-    std::vector<std::vector<std::uint32_t>> expectedLevels;  // levels 1..
+    std::vector<std::vector<std::uint32_t>> expectedLevels; // levels 1..
   };
   const std::vector<Case> cases = {
       {"2x2 rounds half up", 2, 2, {0x00000000, 0x000A0000, 0xFF140000, 0xFF1F0000}, {{0x800F0000}}},
@@ -309,12 +313,16 @@ TEST(ImageOps, ColorKeyMatchesAllFourComponents) {
   };
   Image rgb565;
   CreateImage(2, 1, PixelFormat::R5G6B5, 1, 1, rgb565);
-  rgb565.Level(0) = {0xE0, 0x07, 0x00, 0xF8};  // green, red
+  rgb565.Level(0) = {0xE0, 0x07, 0x00, 0xF8}; // green, red
   std::vector<Case> cases = {
-      {"opaque key on a format without alpha", ArgbImage(2, 1, {0x0000FF00, 0x00FF0000}, PixelFormat::X8R8G8B8),
-       0xFF00FF00, {0x00000000, 0xFFFF0000}},
+      {"opaque key on a format without alpha",
+       ArgbImage(2, 1, {0x0000FF00, 0x00FF0000}, PixelFormat::X8R8G8B8),
+       0xFF00FF00,
+       {0x00000000, 0xFFFF0000}},
       {"key with zero alpha never matches opaque texels",
-       ArgbImage(2, 1, {0x0000FF00, 0x00FF0000}, PixelFormat::X8R8G8B8), 0x0000FF00, {0xFF00FF00, 0xFFFF0000}},
+       ArgbImage(2, 1, {0x0000FF00, 0x00FF0000}, PixelFormat::X8R8G8B8),
+       0x0000FF00,
+       {0xFF00FF00, 0xFFFF0000}},
       {"alpha must match too", ArgbImage(2, 1, {0x8000FF00, 0xFF00FF00}), 0xFF00FF00, {0x8000FF00, 0x00000000}},
       {"16-bit texels compare after expansion", rgb565, 0xFF00FF00, {0x00000000, 0xFFFF0000}},
   };
@@ -323,7 +331,8 @@ TEST(ImageOps, ColorKeyMatchesAllFourComponents) {
     ASSERT_TRUE(ApplyColorKey(tc.image, tc.key)) << tc.name;
     EXPECT_EQ(tc.image.format, PixelFormat::A8R8G8B8) << tc.name;
     EXPECT_EQ(tc.image.sourceFormat, source) << tc.name;
-    for (std::uint32_t x = 0; x < tc.expected.size(); ++x) EXPECT_EQ(TexelAt(tc.image, x, 0), tc.expected[x]) << tc.name;
+    for (std::uint32_t x = 0; x < tc.expected.size(); ++x)
+      EXPECT_EQ(TexelAt(tc.image, x, 0), tc.expected[x]) << tc.name;
   }
 }
 

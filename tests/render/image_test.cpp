@@ -40,18 +40,34 @@ TEST(Image, DecodesCommonFormatsWithTheirSourceFormat) {
     std::vector<std::uint8_t> file;
     PixelFormat format;
     std::uint32_t width, height;
-    std::vector<std::uint32_t> texels;  // 0xAARRGGBB, row by row
+    std::vector<std::uint32_t> texels; // 0xAARRGGBB, row by row
   };
   const std::vector<Case> cases = {
-      {"PNG with alpha", Png(2, 1, 4, {0x10, 0x20, 0x30, 0x40, 0xFF, 0x00, 0x80, 0xFF}), PixelFormat::A8R8G8B8, 2, 1,
+      {"PNG with alpha",
+       Png(2, 1, 4, {0x10, 0x20, 0x30, 0x40, 0xFF, 0x00, 0x80, 0xFF}),
+       PixelFormat::A8R8G8B8,
+       2,
+       1,
        {0x40102030, 0xFFFF0080}},
-      {"PNG RGB", Png(1, 2, 3, {0x10, 0x20, 0x30, 0xA0, 0xB0, 0xC0}), PixelFormat::X8R8G8B8, 1, 2,
+      {"PNG RGB",
+       Png(1, 2, 3, {0x10, 0x20, 0x30, 0xA0, 0xB0, 0xC0}),
+       PixelFormat::X8R8G8B8,
+       1,
+       2,
        {0xFF102030, 0xFFA0B0C0}},
       {"PNG grey", Png(2, 1, 1, {0x00, 0x7F}), PixelFormat::X8R8G8B8, 2, 1, {0xFF000000, 0xFF7F7F7F}},
       {"PNG grey with alpha", Png(1, 1, 2, {0x55, 0x66}), PixelFormat::A8R8G8B8, 1, 1, {0x66555555}},
-      {"BMP 24-bit with padded rows", test::Bmp24(3, 2, {0x112233, 0x445566, 0x778899, 0xAABBCC, 0xDDEEFF, 0x010203}),
-       PixelFormat::X8R8G8B8, 3, 2, {0xFF112233, 0xFF445566, 0xFF778899, 0xFFAABBCC, 0xFFDDEEFF, 0xFF010203}},
-      {"TGA 32-bit", test::Tga(2, 1, 32, {0x80112233, 0x00445566}), PixelFormat::A8R8G8B8, 2, 1,
+      {"BMP 24-bit with padded rows",
+       test::Bmp24(3, 2, {0x112233, 0x445566, 0x778899, 0xAABBCC, 0xDDEEFF, 0x010203}),
+       PixelFormat::X8R8G8B8,
+       3,
+       2,
+       {0xFF112233, 0xFF445566, 0xFF778899, 0xFFAABBCC, 0xFFDDEEFF, 0xFF010203}},
+      {"TGA 32-bit",
+       test::Tga(2, 1, 32, {0x80112233, 0x00445566}),
+       PixelFormat::A8R8G8B8,
+       2,
+       1,
        {0x80112233, 0x00445566}},
       {"TGA 24-bit", test::Tga(2, 1, 24, {0x112233, 0x445566}), PixelFormat::X8R8G8B8, 2, 1, {0xFF112233, 0xFF445566}},
   };
@@ -95,9 +111,9 @@ TEST(Image, BadFilesAreNotLoaded) {
   std::vector<std::uint8_t> bmp = test::Bmp24(8, 8, std::vector<std::uint32_t>(64, 0x123456));
   std::vector<std::uint8_t> truncatedBmp(bmp.begin(), bmp.end() - 30);
   std::vector<std::uint8_t> tgaClaimingMore = test::Tga(4, 4, 32, std::vector<std::uint32_t>(16, 0xFF00FF00));
-  tgaClaimingMore[12] = 0xA0;  // width 4000
+  tgaClaimingMore[12] = 0xA0; // width 4000
   tgaClaimingMore[13] = 0x0F;
-  tgaClaimingMore[14] = 0xA0;  // height 4000
+  tgaClaimingMore[14] = 0xA0; // height 4000
   tgaClaimingMore[15] = 0x0F;
   std::vector<std::uint8_t> rgb(16 * 16 * 3, 0x80);
   const std::vector<std::uint8_t> jpeg = Jpeg(16, 16, rgb);
@@ -205,11 +221,11 @@ TEST(Image, WrittenFilesDecodeToTheSameTexels) {
   ASSERT_EQ(bmp24.size(), 54u + 12 * 2);
   EXPECT_EQ(bmp24[28], 24);
   EXPECT_EQ((std::vector<std::uint8_t>(bmp24.begin() + 54, bmp24.begin() + 57)),
-            (std::vector<std::uint8_t>{0xCC, 0xBB, 0xAA}));  // bottom-left texel first
+            (std::vector<std::uint8_t>{0xCC, 0xBB, 0xAA})); // bottom-left texel first
   const std::vector<std::uint8_t> bmp32 = EncodeBmp(source, BmpDepth::Bits32);
   ASSERT_EQ(bmp32.size(), 54u + 12 * 2);
   EXPECT_EQ(bmp32[28], 32);
-  EXPECT_EQ(bmp32[54 + 12 + 3], 0x80);  // top-left texel's alpha, in the second stored row
+  EXPECT_EQ(bmp32[54 + 12 + 3], 0x80); // top-left texel's alpha, in the second stored row
 
   struct Case {
     std::string name;

@@ -2,9 +2,9 @@
 // convention and its failures, colour keys, slot loading and texture
 // animation.
 
+#include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
-#include <gtest/gtest.h>
 
 #include "render/cube_texture.h"
 #include "render/material.h"
@@ -47,8 +47,8 @@ std::uint32_t Stored(PixelFormat format, std::uint32_t argb) {
 TEST(MergeAlphaTest, EachFormatTakesTheAlphaImageAsItsRuleSays) {
   struct Case {
     PixelFormat format;
-    std::uint32_t colour;  // the picture's texels
-    std::uint32_t grey;    // the alpha image's texels (X8R8G8B8)
+    std::uint32_t colour; // the picture's texels
+    std::uint32_t grey;   // the alpha image's texels (X8R8G8B8)
     std::uint32_t expected;
   };
   const Case cases[] = {
@@ -71,7 +71,8 @@ TEST(MergeAlphaTest, EachFormatTakesTheAlphaImageAsItsRuleSays) {
     ASSERT_TRUE(picture.MergeAlpha(device, alpha, -1)) << render::PixelFormatName(c.format);
     EXPECT_TRUE(picture.HasAlpha());
     const std::uint32_t got = TexelAt(*picture.GetTexture(), 2, 3);
-    EXPECT_EQ(got, Stored(picture.Format(), c.expected)) << render::PixelFormatName(c.format) << std::hex << " got " << got;
+    EXPECT_EQ(got, Stored(picture.Format(), c.expected))
+        << render::PixelFormatName(c.format) << std::hex << " got " << got;
     // The mip chain was rebuilt from the merged level.
     render::PixelImage small;
     ASSERT_TRUE(render::ReadTexture(*picture.GetTexture(), small, render::CubeFace::PositiveX, 1));
@@ -213,7 +214,7 @@ TEST(TextureAnimationTest, FlipBookAndScrollAdvanceAsGiven) {
     m.UpdateAnimation(0.15f);
     EXPECT_NEAR(m.Animation(0).offsetU, s.u, 1e-6f);
     EXPECT_NEAR(m.Animation(0).offsetV, s.v, 1e-6f);
-    EXPECT_EQ(m.Animation(0).frameTimer, 0.0f);  // the excess is dropped
+    EXPECT_EQ(m.Animation(0).frameTimer, 0.0f); // the excess is dropped
   }
   // Exactly one frame time does not exceed it.
   CMaterial exact;
@@ -261,7 +262,7 @@ TEST(RenderTargetTest, MadeWhiteAndDrawnInto) {
     if (r.kind == render::RecordKind::Clear && r.value == 0xFFFFFFFFu) clearedWhite = true;
   EXPECT_TRUE(clearedWhite);
   EXPECT_TRUE(m.BeginRenderTarget());
-  EXPECT_FALSE(m.BeginRenderTarget());  // already drawing
+  EXPECT_FALSE(m.BeginRenderTarget()); // already drawing
   m.EndRenderTarget();
   EXPECT_TRUE(m.BeginRenderTarget());
   m.EndRenderTarget();

@@ -17,8 +17,8 @@ const float kHalfPi = kPi / 2;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j)
       if (std::fabs(a.m[i][j] - b.m[i][j]) > eps || std::isnan(a.m[i][j]))
-        return ::testing::AssertionFailure() << "differs at [" << i << "][" << j << "]: " << a.m[i][j] << " vs "
-                                             << b.m[i][j];
+        return ::testing::AssertionFailure()
+               << "differs at [" << i << "][" << j << "]: " << a.m[i][j] << " vs " << b.m[i][j];
   return ::testing::AssertionSuccess();
 }
 
@@ -67,7 +67,8 @@ TEST(RenderMath, BuildersMatchHandComputedMatrices) {
       {"quaternion axis", RotationQuaternion(QuaternionRotationAxis({1, 2, 3}, 1.2f)), RotationAxis({1, 2, 3}, 1.2f)},
       {"transpose", Transpose(Rows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})),
        Rows({1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 4, 8, 12, 16})},
-      {"product", Rows({1, 2, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1}) * Rows({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1}),
+      {"product",
+       Rows({1, 2, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1}) * Rows({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1}),
        Rows({2, 6, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 2, 1, 0, 1})},
       {"ortho", OrthoLH(1024, 768, 1, 10),
        Rows({2.0f / 1024, 0, 0, 0, 0, 2.0f / 768, 0, 0, 0, 0, 1.0f / 9, 0, 0, 0, -1.0f / 9, 1})},
@@ -112,7 +113,7 @@ TEST(RenderMath, InverseUndoesInvertibleMatricesAndRefusesSingularOnes) {
       Scaling(2, -3, 0.5f) * RotationAxis({1, 1, 0}, 0.7f) * Translation(4, -5, 6),
       LookAtLH({3, 4, -5}, {0, 1, 0}, {0, 1, 0}),
       PerspectiveFovLH(1.0f, 1.333f, 1, 1000),
-      Rows({0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}),  // needs pivoting
+      Rows({0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}), // needs pivoting
   };
   for (std::size_t i = 0; i < invertible.size(); ++i) {
     Matrix inv;
@@ -281,7 +282,7 @@ TEST(RenderMath, TangentsStayUnitAndPerpendicularOnBadInput) {
   // Vertex 1's normal leans towards +x: its tangent is made perpendicular.
   const std::vector<Vec3> normals = {{0, 0, -1}, {1, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 1, 0}};
   const std::vector<Vec2> uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
-  const std::vector<std::uint16_t> indices = {0, 1, 2, 0, 2, 3, 0, 1, 99, 7};  // out of range, dangling
+  const std::vector<std::uint16_t> indices = {0, 1, 2, 0, 2, 3, 0, 1, 99, 7}; // out of range, dangling
   const std::vector<Vec3> tangents = ComputeTangents(positions, normals, uvs, indices);
   ASSERT_EQ(tangents.size(), 5u);
   for (std::size_t i = 0; i < tangents.size(); ++i) {

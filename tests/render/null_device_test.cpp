@@ -75,7 +75,7 @@ TEST(NullDevice, RejectsDrawsOutsideTheBuffers) {
   auto vertices = device.CreateVertexBuffer(4 * sizeof(Vertex), kFormat);
   auto indices = device.CreateIndexBuffer(6);
   device.SetVertexFormat(kFormat);
-  EXPECT_FALSE(device.DrawPrimitive(PrimitiveType::TriangleList, 0, 1));  // nothing bound
+  EXPECT_FALSE(device.DrawPrimitive(PrimitiveType::TriangleList, 0, 1)); // nothing bound
   device.SetStreamSource(vertices.get(), sizeof(Vertex));
   device.SetIndices(indices.get(), 0);
   EXPECT_TRUE(device.DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2));
@@ -99,7 +99,7 @@ TEST(NullDevice, ResourcesOutliveTheDeviceSafely) {
   device->SetTexture(0, texture.get());
   ASSERT_TRUE(device->BeginRenderTarget(*texture, CubeFace::PositiveX));
   EXPECT_EQ(device->GetViewport().width, 2u);
-  texture.reset();  // ends the render target and unbinds the stage
+  texture.reset(); // ends the render target and unbinds the stage
   EXPECT_EQ(device->GetTexture(0), nullptr);
   EXPECT_EQ(device->GetViewport().width, 1024u);
   device.reset();
@@ -202,8 +202,8 @@ TEST(Texels, BitmapFilesAreBottomUp) {
   image.pixels = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0x80FFFFFFu};
   std::vector<std::uint8_t> bmp = EncodeBmp(image);
   ASSERT_EQ(bmp.size(), 54u + 16u);
-  EXPECT_EQ(bmp[10], 54);  // pixel data offset
-  EXPECT_EQ(bmp[28], 32);  // bits per pixel
+  EXPECT_EQ(bmp[10], 54); // pixel data offset
+  EXPECT_EQ(bmp[28], 32); // bits per pixel
   // First stored row is the bottom one: red, then translucent white.
   EXPECT_EQ(bmp[54 + 2], 0xFF);
   EXPECT_EQ(bmp[54 + 4 + 3], 0x80);

@@ -1,8 +1,8 @@
 // Resource manager: keys, sharing, unique requests, release and purge rules,
 // device resets and the per-frame update.
 
-#include <filesystem>
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #include "render/cube_texture.h"
 #include "render/font.h"
@@ -46,9 +46,9 @@ TEST(NormalizeKeyTest, NamesGiveTheExpectedKeys) {
       {"models\\\\\\note.tmd", "/GAME/MODELS/NOTE.TMD"},
       {"C:\\Data\\x.png", "C:/DATA/X.PNG"},
       {"c:/data//x.png", "C:/DATA/X.PNG"},
-      {":odd", "/GAME/:ODD"},      // a colon at index 0 is not a drive
+      {":odd", "/GAME/:ODD"}, // a colon at index 0 is not a drive
       {"/abs/File.png", "/ABS/FILE.PNG"},
-      {relativePresent, render::UpperCase(relativePresent)},  // opens as given
+      {relativePresent, render::UpperCase(relativePresent)}, // opens as given
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(render::NormalizeKey(c.name, folder), c.expected) << c.name;
@@ -92,7 +92,7 @@ TEST_F(RefManagerTest, UniqueRequestsMakeSeparatelyPurgedAssets) {
 TEST_F(RefManagerTest, PurgeDestroysOnlyEntriesAtZero) {
   CFont* kept = resources.GetFont("kept.ini");
   CFont* dropped = resources.GetFont("dropped.ini");
-  resources.GetFont("kept.ini");  // count 2
+  resources.GetFont("kept.ini"); // count 2
   resources.Release(kept);
   resources.Release(dropped);
   for (int i = 0; i < 3; ++i) resources.PurgeUnused();
@@ -112,10 +112,10 @@ TEST_F(RefManagerTest, ReleasedAssetIsSharedAgainUntilThePurge) {
 TEST_F(RefManagerTest, ExtraReleasesNeitherUnderflowNorTouchOthers) {
   CFont* font = resources.GetFont("f.ini");
   resources.Release(font);
-  resources.Release(font);  // one too many: the count stays 0
+  resources.Release(font); // one too many: the count stays 0
   EXPECT_EQ(resources.Fonts().RefCount(font), 0u);
   CFont stranger("nothing.ini");
-  resources.Release(&stranger);  // not cached: ignored
+  resources.Release(&stranger); // not cached: ignored
   EXPECT_EQ(resources.PurgeUnused(), 1u);
 }
 
@@ -124,7 +124,8 @@ TEST_F(RefManagerTest, PurgeKeepsTheRemainingEntriesReachable) {
   for (int i = 0; i < 6; ++i) fonts.push_back(resources.GetFont("f" + std::to_string(i) + ".ini"));
   for (int i : {0, 2, 5}) resources.Release(fonts[static_cast<std::size_t>(i)]);
   EXPECT_EQ(resources.PurgeUnused(), 3u);
-  for (int i : {1, 3, 4}) EXPECT_EQ(resources.GetFont("F" + std::to_string(i) + ".INI"), fonts[static_cast<std::size_t>(i)]);
+  for (int i : {1, 3, 4})
+    EXPECT_EQ(resources.GetFont("F" + std::to_string(i) + ".INI"), fonts[static_cast<std::size_t>(i)]);
   EXPECT_EQ(resources.Fonts().Size(), 3u);
 }
 
@@ -137,10 +138,10 @@ TEST_F(RefManagerTest, SimpleMaterialIsSharedOnlyWithTheSameHasAlpha) {
     bool shared;
   };
   const Case cases[] = {
-      {"opaque.png", false, false, true},  // no alpha both times
-      {"opaque.png", true, true, true},    // colour-keyed: has alpha both times
-      {"opaque.png", false, true, false},  // a keyed one is loaded beside the plain one
-      {"alpha.png", false, false, false},  // has alpha, asked without key: never shared
+      {"opaque.png", false, false, true}, // no alpha both times
+      {"opaque.png", true, true, true},   // colour-keyed: has alpha both times
+      {"opaque.png", false, true, false}, // a keyed one is loaded beside the plain one
+      {"alpha.png", false, false, false}, // has alpha, asked without key: never shared
       {"alpha.png", true, true, true},
   };
   for (const Case& c : cases) {
@@ -245,7 +246,7 @@ TEST_F(RefManagerTest, UpdateAdvancesAutoVideosThenMaterialAnimation) {
   });
   dir.Write("clip.avi", "not really a video");
   render::VideoSource* automatic = resources.GetVideo(device, "clip.avi", true);
-  EXPECT_EQ(resources.GetVideo(device, "CLIP.AVI", false), automatic);  // the first request decides
+  EXPECT_EQ(resources.GetVideo(device, "CLIP.AVI", false), automatic); // the first request decides
   render::VideoSource* manual = resources.GetVideo(device, "other.avi", false);
   ASSERT_NE(manual, automatic);
 
@@ -253,13 +254,13 @@ TEST_F(RefManagerTest, UpdateAdvancesAutoVideosThenMaterialAnimation) {
   material->SetScroll(0, 0.5f, -1.0f);
   resources.Update(0.25f);
   resources.Update(0.25f);
-  EXPECT_FLOAT_EQ(videoTime, 0.25f * 2);  // only the automatic one, which is shared
+  EXPECT_FLOAT_EQ(videoTime, 0.25f * 2); // only the automatic one, which is shared
   EXPECT_FLOAT_EQ(material->Animation(0).offsetU, 0.25f);
   EXPECT_FLOAT_EQ(material->Animation(0).offsetV, -0.5f);
 }
 
 TEST_F(RefManagerTest, SoundsThatCannotBeMadeAreNotCached) {
-  EXPECT_EQ(resources.GetSound("SOUNDS/missing.wav", false), nullptr);  // no sound system at all
+  EXPECT_EQ(resources.GetSound("SOUNDS/missing.wav", false), nullptr); // no sound system at all
   int attempts = 0;
   resources.SetSoundFactory([&](const std::string& path, bool) {
     ++attempts;

@@ -1,8 +1,8 @@
 // Fade quad, screen capture and band overlay: vertices, colours and the
 // states they leave behind.
 
-#include <cstring>
 #include <gtest/gtest.h>
+#include <cstring>
 
 #include "render/material.h"
 #include "render/null/null_device.h"

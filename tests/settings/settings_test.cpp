@@ -19,13 +19,20 @@ CSettings MakeSettings(const test::TempDir& dir) { return CSettings(nullptr, dir
 TEST(Settings, DefaultsAndNames) {
   CSettings s(nullptr, "/nonexistent/", "/nonexistent/");
   const std::tuple<SettingId, const char*, int> ints[] = {
-      {SettingId::SCREENWIDTH, "SCREENWIDTH", 1024},      {SettingId::SCREENHEIGHT, "SCREENHEIGHT", 768},
-      {SettingId::MASTERVOLUME, "MASTERVOLUME", 60},      {SettingId::STENCILSHADOWS, "STENCILSHADOWS", 0},
-      {SettingId::MAXLIGHTS, "MAXLIGHTS", 8},             {SettingId::MIPFILTER, "MIPFILTER", 2},
-      {SettingId::CLAMPUVS, "CLAMPUVS", 3},               {SettingId::NORMALMODULATE, "NORMALMODULATE", 6},
-      {SettingId::NORMALADDITIVE, "NORMALADDITIVE", 11},  {SettingId::SHADOWRESOLUTION, "SHADOWRESOLUTION", 512},
-      {SettingId::GAMMARAMP, "GAMMARAMP", 90},            {SettingId::PARTICLEDETAIL, "PARTICLEDETAIL", 2},
-      {SettingId::VSYNC, "VSYNC", 0},                     {SettingId::RES_640X460, "640x460", 1},
+      {SettingId::SCREENWIDTH, "SCREENWIDTH", 1024},
+      {SettingId::SCREENHEIGHT, "SCREENHEIGHT", 768},
+      {SettingId::MASTERVOLUME, "MASTERVOLUME", 60},
+      {SettingId::STENCILSHADOWS, "STENCILSHADOWS", 0},
+      {SettingId::MAXLIGHTS, "MAXLIGHTS", 8},
+      {SettingId::MIPFILTER, "MIPFILTER", 2},
+      {SettingId::CLAMPUVS, "CLAMPUVS", 3},
+      {SettingId::NORMALMODULATE, "NORMALMODULATE", 6},
+      {SettingId::NORMALADDITIVE, "NORMALADDITIVE", 11},
+      {SettingId::SHADOWRESOLUTION, "SHADOWRESOLUTION", 512},
+      {SettingId::GAMMARAMP, "GAMMARAMP", 90},
+      {SettingId::PARTICLEDETAIL, "PARTICLEDETAIL", 2},
+      {SettingId::VSYNC, "VSYNC", 0},
+      {SettingId::RES_640X460, "640x460", 1},
       {SettingId::RES_1920X1200, "1920x1200", 1},
   };
   for (auto [id, name, value] : ints) {
@@ -94,7 +101,8 @@ TEST(Settings, LoadsConfigurationLines) {
          EXPECT_EQ(s.GetInt(SettingId::SHOWFPS), 1);
          EXPECT_EQ(s.GetInt(SettingId::VSYNC), 0);
        }},
-      {"delimiter line", "SHOWFPS:1\n:,:\nVSYNC:1\n", [](const CSettings& s) {
+      {"delimiter line", "SHOWFPS:1\n:,:\nVSYNC:1\n",
+       [](const CSettings& s) {
          EXPECT_EQ(s.GetInt(SettingId::SHOWFPS), 1);
          EXPECT_EQ(s.GetInt(SettingId::VSYNC), 0);
        }},
@@ -110,7 +118,8 @@ TEST(Settings, LoadsConfigurationLines) {
        }},
       {"stencil shadows are always off after loading", "STENCILSHADOWS:1\n",
        [](const CSettings& s) { EXPECT_EQ(s.GetInt(SettingId::STENCILSHADOWS), 0); }},
-      {"floats, strings, resolution flags, extra tokens", "NEARCLIP:0.25:9\nVERSION:1.1\nGAMENAME:My Game\nGUID:ab-12\n640x460:0\n",
+      {"floats, strings, resolution flags, extra tokens",
+       "NEARCLIP:0.25:9\nVERSION:1.1\nGAMENAME:My Game\nGUID:ab-12\n640x460:0\n",
        [](const CSettings& s) {
          EXPECT_FLOAT_EQ(s.GetFloat(FloatSettingId::NEARCLIP), 0.25f);
          EXPECT_FLOAT_EQ(s.GetFloat(FloatSettingId::VERSION), 1.1f);
@@ -118,7 +127,8 @@ TEST(Settings, LoadsConfigurationLines) {
          EXPECT_EQ(s.GetString(StringSettingId::GUID), "ab-12");
          EXPECT_EQ(s.GetInt(SettingId::RES_640X460), 0);
        }},
-      {"non-numbers convert to zero", "MAXLIGHTS:lots\nFARCLIP:far\n", [](const CSettings& s) {
+      {"non-numbers convert to zero", "MAXLIGHTS:lots\nFARCLIP:far\n",
+       [](const CSettings& s) {
          EXPECT_EQ(s.GetInt(SettingId::MAXLIGHTS), 0);
          EXPECT_FLOAT_EQ(s.GetFloat(FloatSettingId::FARCLIP), 0.0f);
        }},
@@ -139,7 +149,8 @@ TEST(Settings, LoadsConfigurationLines) {
          EXPECT_EQ(s.GetJoyAxisDir(5), -1);
          EXPECT_EQ(s.GetJoyButton(5), -1);
        }},
-      {"short map lines are ignored", "JOYBUTTONMAP:0\nJOYAXISMAP:0:3\nKEYMAP:1\n", [](const CSettings& s) {
+      {"short map lines are ignored", "JOYBUTTONMAP:0\nJOYAXISMAP:0:3\nKEYMAP:1\n",
+       [](const CSettings& s) {
          EXPECT_EQ(s.GetJoyButton(0), 5);
          EXPECT_EQ(s.GetJoyAxis(0), -1);
          EXPECT_EQ(s.GetKey(1), -1);
@@ -161,7 +172,8 @@ TEST(Settings, LoadsConfigurationLines) {
          EXPECT_EQ(s.GetJoyButton(8), -1);
          EXPECT_EQ(s.GetJoyAxisDir(ACTION_WHAMMY), 1);
        }},
-      {"absurd numbers", "SCREENWIDTH:99999999999999999999\nSCREENHEIGHT:-99999999999999999999\nFOV:1e300\n"
+      {"absurd numbers",
+       "SCREENWIDTH:99999999999999999999\nSCREENHEIGHT:-99999999999999999999\nFOV:1e300\n"
        "JOYBUTTONMAP:99999999999:1\nJOYAXISMAP:2:99999999999:99999999999\n",
        [](const CSettings& s) {
          EXPECT_EQ(s.GetInt(SettingId::SCREENWIDTH), INT_MAX);
@@ -326,7 +338,7 @@ TEST(Settings, MapOperations) {
   };
   const Case cases[] = {
       {"binding a button takes it from its old slot",
-       [](CSettings& s) { s.SetJoyButton(ACTION_STRUM_UP, 2); },  // 2 is the Blue Fret's default
+       [](CSettings& s) { s.SetJoyButton(ACTION_STRUM_UP, 2); }, // 2 is the Blue Fret's default
        [](const CSettings& s) {
          EXPECT_EQ(s.GetJoyButton(ACTION_STRUM_UP), 2);
          EXPECT_EQ(s.GetJoyButton(ACTION_BLUE), -1);
@@ -366,7 +378,7 @@ TEST(Settings, MapOperations) {
        [](const CSettings& s) {
          EXPECT_EQ(s.GetJoyButton(ACTION_STRUM_DOWN), -1);
          EXPECT_EQ(s.GetJoyAxis(100), -1);
-         EXPECT_EQ(s.GetJoyAxis(20), 1);  // direction 0 is a different pair
+         EXPECT_EQ(s.GetJoyAxis(20), 1); // direction 0 is a different pair
          EXPECT_EQ(s.GetJoyButton(ACTION_GREEN), 5);
        }},
       {"the menu's clear-all leaves no action bound",
@@ -429,7 +441,7 @@ TEST(Settings, MapOperations) {
          EXPECT_EQ(s.GetJoyButton(ACTION_RED), -1);
          EXPECT_EQ(s.GetJoyButton(ACTION_YELLOW), -1);
          EXPECT_EQ(s.GetJoyAxis(ACTION_YELLOW), -1);
-         EXPECT_EQ(s.GetJoyAxisDir(ACTION_WHAMMY), 1);  // unassigned axis with a direction stays
+         EXPECT_EQ(s.GetJoyAxisDir(ACTION_WHAMMY), 1); // unassigned axis with a direction stays
          EXPECT_EQ(s.GetJoyButton(ACTION_BLUE), 2);
        }},
   };
@@ -450,7 +462,8 @@ TEST(Settings, BadFilesLoadWithoutTrouble) {
   }
   std::string hugeLine = "SCREENWIDTH:" + std::string(300000, '9') + "\nGAMENAME:" + std::string(200000, 'n') + "\n";
   std::string manyMaps;
-  for (int i = 0; i < 20000; ++i) manyMaps += "JOYBUTTONMAP:" + std::to_string(i % 300 - 20) + ":" + std::to_string(i) + "\n";
+  for (int i = 0; i < 20000; ++i)
+    manyMaps += "JOYBUTTONMAP:" + std::to_string(i % 300 - 20) + ":" + std::to_string(i) + "\n";
   const std::pair<const char*, std::string> cases[] = {
       {"garbage", garbage},
       {"garbage after a valid line", "SHOWFPS:1\n" + garbage},

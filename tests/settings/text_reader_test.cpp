@@ -40,7 +40,9 @@ TEST(TextReader, CutsLinesIntoTokens) {
     Lines expected;
   };
   const Case cases[] = {
-      {"plain lines", "<NAME>:Fire\n<GRAVITY>:0:-9.8:0\n", kDataDelimiters,
+      {"plain lines",
+       "<NAME>:Fire\n<GRAVITY>:0:-9.8:0\n",
+       kDataDelimiters,
        {{"<NAME>", "Fire"}, {"<GRAVITY>", "0", "-9.8", "0"}}},
       {"last line without newline is delivered", "A:1\nB:2", kDataDelimiters, {{"A", "1"}, {"B", "2"}}},
       {"single line without newline", "ONLY", kDataDelimiters, {{"ONLY"}}},

@@ -56,7 +56,9 @@ TEST_F(ChartXmlTest, WritesOneFilePerDifficultyWithNotes) {
       "\t\t<AllowableErrorTime>0.25</AllowableErrorTime>\n"
       "\t\t<Length>4</Length>\n"
       "\t\t<MusicFileName>lead guitar.ogg</MusicFileName>\n"
-      "\t\t<MusicDirectoryHint>" + dir.Path() + "audio/</MusicDirectoryHint>\n"
+      "\t\t<MusicDirectoryHint>" +
+      dir.Path() +
+      "audio/</MusicDirectoryHint>\n"
       "\t</Properties>\n"
       "\t<Data>\n"
       // Grouped by lane, each lane in time order; 161 ticks is written as 0.

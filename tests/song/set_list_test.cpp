@@ -34,7 +34,7 @@ TEST(SetList, LaterTierNameWinsAndBadTiersAreSkipped) {
       "<TIER>:0:First\n"
       "<TIER>:1:Second\n"
       "<TIER>:0:Renamed\n"
-      "<TIER>:7:Nowhere\n"  // four TIER entries: tiers 0..3; tier 7 names nothing
+      "<TIER>:7:Nowhere\n" // four TIER entries: tiers 0..3; tier 7 names nothing
       "<SONG>:4:Lost:SONGS/x.sng\n"
       "<SONG>:-1:Lost:SONGS/y.sng\n"
       "<SONG>:1:Short\n"

@@ -20,17 +20,17 @@ protected:
     audio::engine::InitOptions options;
     options.output = audio::engine::OutputType::Silent;
     ASSERT_EQ(system->Init(32, options), Result::Ok);
-    std::vector<float> samples(44100 * 2, 0.25f);  // 2 s mono
-    ASSERT_TRUE(audio::engine::WriteWavFile(dir.File("backing.wav"), samples, 1, 44100,
-                                            audio::engine::WavSampleFormat::Pcm16));
-    ASSERT_TRUE(audio::engine::WriteWavFile(dir.File("guitar.wav"), samples, 1, 44100,
-                                            audio::engine::WavSampleFormat::Pcm16));
+    std::vector<float> samples(44100 * 2, 0.25f); // 2 s mono
+    ASSERT_TRUE(
+        audio::engine::WriteWavFile(dir.File("backing.wav"), samples, 1, 44100, audio::engine::WavSampleFormat::Pcm16));
+    ASSERT_TRUE(
+        audio::engine::WriteWavFile(dir.File("guitar.wav"), samples, 1, 44100, audio::engine::WavSampleFormat::Pcm16));
   }
   std::string ChartWith(const std::string& backing) {
     test::ChartBuilder b;
     b.base = backing;
     b.guitar = dir.File("guitar.wav");
-    b.Note(960, 0, 480);  // ends at 1.5 s
+    b.Note(960, 0, 480); // ends at 1.5 s
     return dir.Write("song.sng", b.Text());
   }
   test::TempDir dir;

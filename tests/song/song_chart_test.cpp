@@ -60,13 +60,26 @@ TEST(SongChartLoad, RefusesChartsItCannotPlay) {
       {"no guitar", with([](ChartBuilder& b) { b.guitar.clear(); }), "GUITAR"},
       {"no title", with([](ChartBuilder& b) { b.title.clear(); }), "TRACK"},
       {"no artist", with([](ChartBuilder& b) { b.artist.clear(); }), "ARTIST"},
-      {"difficulty 4", with([](ChartBuilder& b) { b.notes.push_back({4, 10, 0, 0, 0.0f, 0.0f}); }), "DIFFICULTY"},
-      {"difficulty -1", with([](ChartBuilder& b) { b.notes.push_back({-1, 10, 0, 0, 0.0f, 0.0f}); }), "DIFFICULTY"},
-      {"lane 5", with([](ChartBuilder& b) { b.notes.push_back({3, 10, 5, 0, 0.0f, 0.0f}); }), "TRACK"},
-      {"lane -1", with([](ChartBuilder& b) { b.notes.push_back({3, 10, -1, 0, 0.0f, 0.0f}); }), "TRACK"},
+      {"difficulty 4", with([](ChartBuilder& b) {
+         b.notes.push_back({4, 10, 0, 0, 0.0f, 0.0f});
+       }),
+       "DIFFICULTY"},
+      {"difficulty -1", with([](ChartBuilder& b) {
+         b.notes.push_back({-1, 10, 0, 0, 0.0f, 0.0f});
+       }),
+       "DIFFICULTY"},
+      {"lane 5", with([](ChartBuilder& b) {
+         b.notes.push_back({3, 10, 5, 0, 0.0f, 0.0f});
+       }),
+       "TRACK"},
+      {"lane -1", with([](ChartBuilder& b) {
+         b.notes.push_back({3, 10, -1, 0, 0.0f, 0.0f});
+       }),
+       "TRACK"},
       {"phrase difficulty 4", with([](ChartBuilder& b) { b.Phrase(0, 1, 4); }), "STARPOWER"},
       {"phrase too few values", with([](ChartBuilder& b) { b.extra = "<STARPOWER>:3:1.0\n"; }), "STARPOWER"},
-      {"note entry without value", with([](ChartBuilder& b) { b.extra = "[NOTE]\n<CLICKTIME>\n[/NOTE]\n"; }), "CLICKTIME"},
+      {"note entry without value", with([](ChartBuilder& b) { b.extra = "[NOTE]\n<CLICKTIME>\n[/NOTE]\n"; }),
+       "CLICKTIME"},
       {"infinite note time", with([](ChartBuilder& b) { b.extra = "[NOTE]\n<TIME>:1e99\n[/NOTE]\n"; }), "finite"},
       {"nan tempo time", with([](ChartBuilder& b) { b.tempoLines = {"<TEMPO>:nan:1:0:120"}; }), "finite"},
   };
@@ -89,7 +102,7 @@ TEST(SongChartLoad, LoadsFromFileWithoutAudioAndRunsForItsNotes) {
   test::TempDir dir;
   ChartBuilder b;
   b.sync = "0.25";
-  b.Note(0, 0).Note(960, 1, 480);  // the last note ends at 1.0 + 0.5 s
+  b.Note(0, 0).Note(960, 1, 480); // the last note ends at 1.0 + 0.5 s
   std::string path = dir.Write("song.sng", b.Text());
   SongChart chart;
   ASSERT_TRUE(chart.Load(path, 3).ok);
@@ -128,9 +141,9 @@ TEST(SongChartLoad, SustainThresholdAndSustainScoreUseTheFloatingRatio) {
   };
   // 480 ticks per beat at 120 bpm: 480 ticks = 0.5 s.
   const Case cases[] = {
-      {161, false, 50, 7},        // plain note (the file's duration still sizes its tail data)
-      {162, true, 50 + 8, 7},     // floor(162 / 480 * 25) = 8
-      {500, true, 50 + 26, 21},   // floor(26.04); integer division would give 25
+      {161, false, 50, 7},      // plain note (the file's duration still sizes its tail data)
+      {162, true, 50 + 8, 7},   // floor(162 / 480 * 25) = 8
+      {500, true, 50 + 26, 21}, // floor(26.04); integer division would give 25
       {960, true, 50 + 50, 40},
   };
   for (const Case& c : cases) {
@@ -149,9 +162,9 @@ TEST(SongChartLoad, SustainThresholdAndSustainScoreUseTheFloatingRatio) {
 TEST(SongChartLoad, HammerOnMarking) {
   struct Case {
     const char* name;
-    std::vector<std::pair<int, int>> notes;  // tick, lane (the last is judged)
+    std::vector<std::pair<int, int>> notes; // tick, lane (the last is judged)
     bool hopo;
-    int sourceIndex;  // index into notes of the expected source
+    int sourceIndex; // index into notes of the expected source
   };
   const Case cases[] = {
       {"140 after another lane", {{1000, 0}, {1140, 1}}, true, 0},
@@ -233,14 +246,14 @@ TEST(SongChartLoad, TicksToSecondsAcrossTempoChanges) {
 
 TEST(SongChartLoad, NoteTimesComeFromTicksNotTheFile) {
   ChartBuilder b;
-  b.notes.push_back({3, 960, 0, 0, 5.0f, 0.0f});  // TIME says 5 s, the tick says 1 s
+  b.notes.push_back({3, 960, 0, 0, 5.0f, 0.0f}); // TIME says 5 s, the tick says 1 s
   SongChart chart;
   ASSERT_TRUE(Build(chart, b).ok);
   EXPECT_FLOAT_EQ(chart.Notes(3, 0)[0].time, 1.0f);
 }
 
 TEST(SongChartLoad, BeatLinesEveryHalfBeatWithMeasures) {
-  ChartBuilder b;  // 480 ticks, 4/4, 120 bpm: a line every 240 ticks = 0.25 s
+  ChartBuilder b; // 480 ticks, 4/4, 120 bpm: a line every 240 ticks = 0.25 s
   SongChart chart;
   ASSERT_TRUE(Build(chart, b, 3, 2.0f).ok);
   const auto& lines = chart.BeatLines();
@@ -260,7 +273,7 @@ TEST(SongChartLoad, PhrasesAndTheirLastNotes) {
   // 1 covers 3..3.5 s with no note; a note at 2.5 s is outside both.
   b.Note(960, 0).Note(1440, 1).Note(1920, 2).Note(1920, 4).Note(2400, 3);
   b.Phrase(0.99f, 1.02f).Phrase(3.0f, 0.5f);
-  b.Phrase(0.0f, 10.0f, 1);  // another difficulty
+  b.Phrase(0.0f, 10.0f, 1); // another difficulty
   SongChart chart;
   ASSERT_TRUE(Build(chart, b).ok);
   auto phrases = chart.Phrases(3);
@@ -330,11 +343,11 @@ TEST(SongChartClock, RunsWithFrameTimeAndEndsNearTheLength) {
   SongChart chart;
   ASSERT_TRUE(Build(chart, b, 3, 1.0f).ok);
   chart.UpdateClock(0.5f);
-  EXPECT_FLOAT_EQ(chart.SongTime(), 0.0f);  // not playing yet
+  EXPECT_FLOAT_EQ(chart.SongTime(), 0.0f); // not playing yet
   chart.StartPlayback();
   for (int i = 0; i < 8; ++i) chart.UpdateClock(0.1f);
   EXPECT_FALSE(chart.Ended());
-  chart.UpdateClock(0.1f);  // 0.9 = length - 0.1
+  chart.UpdateClock(0.1f); // 0.9 = length - 0.1
   EXPECT_TRUE(chart.Ended());
   const float stopped = chart.SongTime();
   chart.UpdateClock(0.1f);

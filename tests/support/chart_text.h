@@ -35,11 +35,11 @@ public:
   int clicks = 480;
   float bpm = 120.0f;
   std::string timesig = "4:4";
-  std::string sync;  // SYNCHADJUST value when not empty
-  std::vector<std::string> tempoLines;  // extra "<TEMPO>:..." lines; default one tempo at 0
+  std::string sync;                    // SYNCHADJUST value when not empty
+  std::vector<std::string> tempoLines; // extra "<TEMPO>:..." lines; default one tempo at 0
   std::vector<ChartNoteSpec> notes;
   std::vector<ChartPhraseSpec> phrases;
-  std::string extra;  // appended verbatim
+  std::string extra; // appended verbatim
 
   ChartBuilder& Note(int tick, int lane, int tickDuration = 0, int difficulty = 3) {
     notes.push_back({difficulty, tick, lane, tickDuration});
@@ -135,7 +135,8 @@ inline ChartBuilder DenseChart(int noteCount, bool allDifficulties = false) {
       groupNotes.push_back({3, tick, (lane + 2) % 5, 0});
       tick += 240;
     }
-    if (made + static_cast<int>(groupNotes.size()) > noteCount) groupNotes.resize(static_cast<std::size_t>(noteCount - made));
+    if (made + static_cast<int>(groupNotes.size()) > noteCount)
+      groupNotes.resize(static_cast<std::size_t>(noteCount - made));
     for (const ChartNoteSpec& n : groupNotes) chart.notes.push_back(n);
     if (allDifficulties && group % 4 == 0) {
       for (int d = 0; d < 3; ++d) {

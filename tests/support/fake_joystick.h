@@ -10,7 +10,7 @@ namespace test {
 
 struct FakeJoystickState {
   platform::JoystickRawState raw;
-  bool present = true;  // false: unplugged
+  bool present = true; // false: unplugged
   bool forceFeedback = false;
   int openAttempts = 0;
 };

@@ -44,8 +44,8 @@ inline std::string WriteSolidPng(const TempDir& dir, std::string_view name, std:
 
 // A cube DDS of six solid faces.
 inline std::string WriteCubeDds(const TempDir& dir, std::string_view name, std::uint32_t size) {
-  render::Image cube = MakeImage(size, size, render::PixelFormat::A8R8G8B8,
-                                 [](std::uint32_t, std::uint32_t) { return 0xFF336699u; }, 6);
+  render::Image cube = MakeImage(
+      size, size, render::PixelFormat::A8R8G8B8, [](std::uint32_t, std::uint32_t) { return 0xFF336699u; }, 6);
   return dir.Write(name, render::EncodeDds(cube));
 }
 

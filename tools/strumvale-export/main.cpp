@@ -72,7 +72,7 @@ private:
     constexpr int kWidth = 30;
     std::string bar(kWidth, ' ');
     if (percent >= 0) std::fill_n(bar.begin(), std::min(kWidth, percent * kWidth / 100), '#');
-    if (text.size() > 60) text = text.substr(0, 57) + "...";  // only the console line is shortened
+    if (text.size() > 60) text = text.substr(0, 57) + "..."; // only the console line is shortened
     std::fprintf(stderr, "\r[%s] %-60s", bar.c_str(), text.c_str());
     std::fflush(stderr);
     drawn_ = true;

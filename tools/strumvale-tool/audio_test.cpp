@@ -12,12 +12,12 @@
 #include "audio/engine/system.h"
 #include "audio/engine/wav_writer.h"
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,7 +25,7 @@ namespace {
 using namespace audio::engine;
 
 constexpr int kRate = 44100;
-constexpr std::size_t kStep = 441;  // one 10 ms game frame
+constexpr std::size_t kStep = 441; // one 10 ms game frame
 constexpr double kBackingHz = 220, kGuitarHz = 440, kShotHz = 1320;
 constexpr float kBackingLevel = 0.25f, kGuitarLevel = 0.45f, kShotLevel = 0.6f;
 
@@ -90,8 +90,7 @@ int RunAudioTest(const tool::Args& args) {
   options.output = OutputType::Silent;
   Sound *backing = nullptr, *guitar = nullptr, *shot = nullptr;
   Dsp* pitch = nullptr;
-  if (system->Init(32, options) != Result::Ok ||
-      system->CreateStream(backingPath, kLoopOff, &backing) != Result::Ok ||
+  if (system->Init(32, options) != Result::Ok || system->CreateStream(backingPath, kLoopOff, &backing) != Result::Ok ||
       system->CreateStream(guitarPath, kLoopOff, &guitar) != Result::Ok ||
       system->CreateSound(shotPath, kLoopOff, &shot) != Result::Ok ||
       system->CreateDspByType(DspType::PitchShift, &pitch) != Result::Ok) {
@@ -135,7 +134,8 @@ int RunAudioTest(const tool::Args& args) {
   std::printf("  from    to     RMS   dominant Hz\n");
   for (double from = 0.0; from < 8.0; from += 0.5) {
     std::span<const float> s = segment(from, from + 0.5);
-    std::printf("  %4.1f  %4.1f  %.4f  %9.1f\n", from, from + 0.5, static_cast<double>(Rms(s)), DominantFrequency(s, kRate));
+    std::printf("  %4.1f  %4.1f  %.4f  %9.1f\n", from, from + 0.5, static_cast<double>(Rms(s)),
+                DominantFrequency(s, kRate));
   }
   std::uint64_t backingEnd = 0, guitarEnd = 0;
   backingChannel.GetPositionPcm(backingEnd);
@@ -143,12 +143,16 @@ int RunAudioTest(const tool::Args& args) {
   std::printf("stream positions at the end: backing %llu, guitar %llu frames\n",
               static_cast<unsigned long long>(backingEnd), static_cast<unsigned long long>(guitarEnd));
 
-  auto near = [](double value, double expected, double tolerance) { return std::fabs(value - expected) <= tolerance * expected; };
+  auto near = [](double value, double expected, double tolerance) {
+    return std::fabs(value - expected) <= tolerance * expected;
+  };
   const double bothRms = std::sqrt((kBackingLevel * kBackingLevel + kGuitarLevel * kGuitarLevel) / 2.0);
   const Check checks[] = {
-      {"both streams: guitar tone dominates at 440 Hz", near(DominantFrequency(segment(0.5, 1.0), kRate), kGuitarHz, 0.01)},
+      {"both streams: guitar tone dominates at 440 Hz",
+       near(DominantFrequency(segment(0.5, 1.0), kRate), kGuitarHz, 0.01)},
       {"both streams: level is the sum of the two tones", near(Rms(segment(0.5, 1.0)), bothRms, 0.02)},
-      {"sweep end: guitar bent down 5 % (418 Hz)", near(DominantFrequency(segment(4.0, 4.5), kRate), kGuitarHz * 0.95, 0.01)},
+      {"sweep end: guitar bent down 5 % (418 Hz)",
+       near(DominantFrequency(segment(4.0, 4.5), kRate), kGuitarHz * 0.95, 0.01)},
       {"one-shot: 1320 Hz on top", near(DominantFrequency(segment(4.55, 4.85), kRate), kShotHz, 0.01)},
       {"back at pitch 1.0: 440 Hz", near(DominantFrequency(segment(5.5, 6.0), kRate), kGuitarHz, 0.01)},
       {"after the fade: guitar alone", near(Rms(segment(7.1, 7.9)), kGuitarLevel / std::sqrt(2.0), 0.02)},
@@ -163,6 +167,8 @@ int RunAudioTest(const tool::Args& args) {
   return failed ? 1 : 0;
 }
 
-tool::CommandRegistrar audioTestCommand({"audio-test", "audio-test OUT.wav            render and measure a scripted sound scene", RunAudioTest});
+tool::CommandRegistrar audioTestCommand({"audio-test",
+                                         "audio-test OUT.wav            render and measure a scripted sound scene",
+                                         RunAudioTest});
 
 } // namespace

@@ -13,9 +13,9 @@ namespace tool {
 using Args = std::vector<std::string>;
 
 struct Command {
-  std::string name;   // first word of the command line
-  std::string usage;  // one line shown by --help
-  int (*run)(const Args& args);  // args after the command name; returns the exit code
+  std::string name;             // first word of the command line
+  std::string usage;            // one line shown by --help
+  int (*run)(const Args& args); // args after the command name; returns the exit code
 };
 
 // `strumvale-tool inspect FILE ...` asks each inspector in turn whether it

@@ -89,8 +89,8 @@ Json MaterialsJson(const std::vector<formats::MaterialRecord>& materials) {
   Json out = Json::array();
   for (const auto& m : materials) {
     const auto& p = m.properties;
-    Json props = {{"collideable", p.collideable}, {"visible", p.visible}, {"dataId", p.dataId},
-                  {"hasColorKey", p.hasColorKey}};
+    Json props = {
+        {"collideable", p.collideable}, {"visible", p.visible}, {"dataId", p.dataId}, {"hasColorKey", p.hasColorKey}};
     if (p.hasColorKey) props["colorKey"] = ToJson(p.colorKey);
     props["layer1"] = LayerJson(p.layers[0]);
     props["layer2"] = LayerJson(p.layers[1]);
@@ -98,10 +98,16 @@ Json MaterialsJson(const std::vector<formats::MaterialRecord>& materials) {
     props["renderFirst"] = p.renderFirst;
     Json slots = Json::object();
     for (int s = 0; s < formats::kTextureSlotCount; ++s) slots[kSlotNames[s]] = m.textureSlots[s];
-    out.push_back({{"name", m.name}, {"index", m.index}, {"twoSided", m.twoSided}, {"properties", props},
-                   {"diffuse", ToJson(m.diffuse)}, {"ambient", ToJson(m.ambient)},
-                   {"specular", ToJson(m.specular)}, {"selfIllumColor", ToJson(m.selfIllumColor)},
-                   {"shininess", m.shininess}, {"shininessStrength", m.shininessStrength},
+    out.push_back({{"name", m.name},
+                   {"index", m.index},
+                   {"twoSided", m.twoSided},
+                   {"properties", props},
+                   {"diffuse", ToJson(m.diffuse)},
+                   {"ambient", ToJson(m.ambient)},
+                   {"specular", ToJson(m.specular)},
+                   {"selfIllumColor", ToJson(m.selfIllumColor)},
+                   {"shininess", m.shininess},
+                   {"shininessStrength", m.shininessStrength},
                    {"textureSlots", slots}});
   }
   return out;
@@ -154,15 +160,24 @@ Json ModelContentJson(const formats::ModelContent& c, bool scene, bool full, Jso
   for (const auto& mesh : c.meshes) meshes.push_back(MeshJson(mesh, scene, full));
   Json lights = Json::array();
   for (const auto& l : c.lights) {
-    lights.push_back({{"name", l.name}, {"type", l.type}, {"position", ToJson(l.position)},
-                      {"axisX", ToJson(l.axisX)}, {"axisY", ToJson(l.axisY)},
-                      {"direction", ToJson(l.direction)}, {"color", ToJson(l.color)},
-                      {"intensity", l.intensity}, {"userText", ToJson(l.userText)}});
+    lights.push_back({{"name", l.name},
+                      {"type", l.type},
+                      {"position", ToJson(l.position)},
+                      {"axisX", ToJson(l.axisX)},
+                      {"axisY", ToJson(l.axisY)},
+                      {"direction", ToJson(l.direction)},
+                      {"color", ToJson(l.color)},
+                      {"intensity", l.intensity},
+                      {"userText", ToJson(l.userText)}});
   }
   Json helpers = Json::array();
   for (const auto& h : c.helpers) {
-    helpers.push_back({{"name", h.name}, {"position", ToJson(h.position)}, {"axisX", ToJson(h.axisX)},
-                       {"axisY", ToJson(h.axisY)}, {"axisZ", ToJson(h.axisZ)}, {"userText", ToJson(h.userText)}});
+    helpers.push_back({{"name", h.name},
+                       {"position", ToJson(h.position)},
+                       {"axisX", ToJson(h.axisX)},
+                       {"axisY", ToJson(h.axisY)},
+                       {"axisZ", ToJson(h.axisZ)},
+                       {"userText", ToJson(h.userText)}});
   }
   Json splines = Json::array();
   for (const auto& s : c.splines) {
@@ -170,29 +185,42 @@ Json ModelContentJson(const formats::ModelContent& c, bool scene, bool full, Jso
     for (const auto& spline : s.splines) {
       shapes.push_back({{"closed", spline.closed}, {"knots", ListJson(spline.knots)}});
     }
-    splines.push_back({{"name", s.name}, {"position", ToJson(s.position)}, {"splines", shapes},
-                       {"userText", ToJson(s.userText)}});
+    splines.push_back(
+        {{"name", s.name}, {"position", ToJson(s.position)}, {"splines", shapes}, {"userText", ToJson(s.userText)}});
   }
-  return {{"header", header},     {"textures", TexturesJson(c.textures)}, {"materials", MaterialsJson(c.materials)},
-          {"meshes", meshes},     {"lights", lights},                     {"helpers", helpers},
+  return {{"header", header},
+          {"textures", TexturesJson(c.textures)},
+          {"materials", MaterialsJson(c.materials)},
+          {"meshes", meshes},
+          {"lights", lights},
+          {"helpers", helpers},
           {"splines", splines}};
 }
 
 Json TsmJson(const formats::TsmFile& f, bool full) {
-  Json header = {{"version", f.version},         {"scale", f.scale},
-                 {"meshCount", f.meshes.size()}, {"vertexTotal", f.VertexTotal()},
-                 {"tagCount", f.tags.size()},    {"materialCount", f.materials.size()},
-                 {"textureCount", f.textures.size()}, {"boneCount", f.bones.size()}};
+  Json header = {{"version", f.version},
+                 {"scale", f.scale},
+                 {"meshCount", f.meshes.size()},
+                 {"vertexTotal", f.VertexTotal()},
+                 {"tagCount", f.tags.size()},
+                 {"materialCount", f.materials.size()},
+                 {"textureCount", f.textures.size()},
+                 {"boneCount", f.bones.size()}};
   Json tags = Json::array();
   for (const auto& t : f.tags) tags.push_back({{"name", t.name}, {"userText", ToJson(t.userText)}});
   Json meshes = Json::array();
   for (const auto& m : f.meshes) {
-    Json mesh = {{"name", m.name}, {"flags", m.flags}, {"materialSlots", m.materialSlots},
-                 {"vertexCount", m.VertexCount()}, {"triangleCount", m.triangles.size()},
-                 {"influenceCount", m.influences.size()}, {"reserved", m.reserved}};
+    Json mesh = {{"name", m.name},
+                 {"flags", m.flags},
+                 {"materialSlots", m.materialSlots},
+                 {"vertexCount", m.VertexCount()},
+                 {"triangleCount", m.triangles.size()},
+                 {"influenceCount", m.influences.size()},
+                 {"reserved", m.reserved}};
     if (full) {
       Json triangles = Json::array();
-      for (const auto& t : m.triangles) triangles.push_back({{"vertices", ToJson(t.vertices)}, {"material", t.material}});
+      for (const auto& t : m.triangles)
+        triangles.push_back({{"vertices", ToJson(t.vertices)}, {"material", t.material}});
       mesh["triangles"] = triangles;
       mesh["texCoords"] = ListJson(m.texCoords);
       Json vertices = Json::array();
@@ -201,8 +229,10 @@ Json TsmJson(const formats::TsmFile& f, bool full) {
         Json influences = Json::array();
         for (std::uint32_t i = 0; i < count && next < m.influences.size(); ++i, ++next) {
           const auto& inf = m.influences[next];
-          influences.push_back({{"bone", inf.bone}, {"offset", ToJson(inf.offset)},
-                                {"normal", ToJson(inf.normal)}, {"weight", inf.weight}});
+          influences.push_back({{"bone", inf.bone},
+                                {"offset", ToJson(inf.offset)},
+                                {"normal", ToJson(inf.normal)},
+                                {"weight", inf.weight}});
         }
         vertices.push_back(influences);
       }
@@ -216,8 +246,12 @@ Json TsmJson(const formats::TsmFile& f, bool full) {
     bone.update(TransformJson(b.bind));
     bones.push_back(bone);
   }
-  return {{"header", header},  {"textures", TexturesJson(f.textures)}, {"materials", MaterialsJson(f.materials)},
-          {"tags", tags},      {"meshes", meshes},                     {"bones", bones}};
+  return {{"header", header},
+          {"textures", TexturesJson(f.textures)},
+          {"materials", MaterialsJson(f.materials)},
+          {"tags", tags},
+          {"meshes", meshes},
+          {"bones", bones}};
 }
 
 Json SamplesJson(const std::vector<formats::TransformRecord>& records, std::size_t perSample) {
@@ -231,8 +265,8 @@ Json SamplesJson(const std::vector<formats::TransformRecord>& records, std::size
 }
 
 Json TsaJson(const formats::TsaFile& f, bool full) {
-  Json header = {{"version", f.version},          {"scale", f.scale},
-                 {"frameTotal", f.frameTotal},    {"compression", f.compression},
+  Json header = {{"version", f.version},           {"scale", f.scale},
+                 {"frameTotal", f.frameTotal},     {"compression", f.compression},
                  {"frameFactor", f.FrameFactor()}, {"tagCount", f.tagNames.size()},
                  {"sampleCount", f.SampleCount()}, {"boneCount", f.boneNames.size()}};
   Json out = {{"header", header}, {"tags", f.tagNames}, {"frames", f.sampleFrames}, {"bones", f.boneNames}};
@@ -244,22 +278,30 @@ Json TsaJson(const formats::TsaFile& f, bool full) {
 }
 
 Json TamJson(const formats::TamFile& f, bool full) {
-  Json header = {{"version", f.version},           {"scale", f.scale},
-                 {"divisor", f.divisor},           {"frameCount", f.frameCount},
-                 {"reduction", f.reduction},       {"frameFactor", f.FrameFactor()},
-                 {"tagCount", f.tags.size()},      {"surfaceCount", f.surfaces.size()},
-                 {"vertexTotal", f.vertexTotal},   {"materialCount", f.materials.size()},
+  Json header = {{"version", f.version},
+                 {"scale", f.scale},
+                 {"divisor", f.divisor},
+                 {"frameCount", f.frameCount},
+                 {"reduction", f.reduction},
+                 {"frameFactor", f.FrameFactor()},
+                 {"tagCount", f.tags.size()},
+                 {"surfaceCount", f.surfaces.size()},
+                 {"vertexTotal", f.vertexTotal},
+                 {"materialCount", f.materials.size()},
                  {"textureCount", f.textures.size()}};
   Json tags = Json::array();
   for (const auto& t : f.tags) tags.push_back({{"name", t.name}, {"userText", ToJson(t.userText)}});
   Json surfaces = Json::array();
   for (const auto& s : f.surfaces) {
-    Json surface = {{"name", s.name},           {"flags", s.flags},
-                    {"frameCount", s.frameCount}, {"vertexCount", s.vertexCount},
+    Json surface = {{"name", s.name},
+                    {"flags", s.flags},
+                    {"frameCount", s.frameCount},
+                    {"vertexCount", s.vertexCount},
                     {"triangleCount", s.triangles.size()}};
     if (full) {
       Json triangles = Json::array();
-      for (const auto& t : s.triangles) triangles.push_back({{"vertices", ToJson(t.vertices)}, {"material", t.material}});
+      for (const auto& t : s.triangles)
+        triangles.push_back({{"vertices", ToJson(t.vertices)}, {"material", t.material}});
       surface["triangles"] = triangles;
       surface["uvs"] = ListJson(s.uvs);
       Json frames = Json::array();
@@ -275,15 +317,20 @@ Json TamJson(const formats::TamFile& f, bool full) {
     }
     surfaces.push_back(surface);
   }
-  Json out = {{"header", header}, {"textures", TexturesJson(f.textures)}, {"materials", MaterialsJson(f.materials)},
-              {"tags", tags},     {"frameMap", f.frameMap},               {"surfaces", surfaces}};
+  Json out = {{"header", header},
+              {"textures", TexturesJson(f.textures)},
+              {"materials", MaterialsJson(f.materials)},
+              {"tags", tags},
+              {"frameMap", f.frameMap},
+              {"surfaces", surfaces}};
   if (full) {
     Json frames = Json::array();
     for (std::size_t i = 0; !f.tags.empty() && i < f.tagFrames.size(); i += f.tags.size()) {
       Json frame = Json::array();
       for (std::size_t j = i; j < i + f.tags.size() && j < f.tagFrames.size(); ++j) {
-        frame.push_back({{"origin", ToJson(f.tagFrames[j].origin)}, {"axes", ListJson(std::vector<formats::Vec3f>(
-                                                                         f.tagFrames[j].axes.begin(), f.tagFrames[j].axes.end()))}});
+        frame.push_back(
+            {{"origin", ToJson(f.tagFrames[j].origin)},
+             {"axes", ListJson(std::vector<formats::Vec3f>(f.tagFrames[j].axes.begin(), f.tagFrames[j].axes.end()))}});
       }
       frames.push_back(frame);
     }
@@ -343,15 +390,22 @@ Json LoadedGeometryJson(const std::vector<model::LoadedMaterial>& materials,
       const bool inFolder = !folder.empty() && image.compare(0, folder.size(), folder) == 0;
       images.push_back(image.empty() ? Json(nullptr) : Json(inFolder ? image.substr(folder.size()) : image));
     }
-    materialList.push_back({{"name", m.name}, {"renderMode", model::RenderModeName(m.mode)},
-                            {"twoSided", m.twoSided}, {"visible", m.visible}, {"collideable", m.collideable},
+    materialList.push_back({{"name", m.name},
+                            {"renderMode", model::RenderModeName(m.mode)},
+                            {"twoSided", m.twoSided},
+                            {"visible", m.visible},
+                            {"collideable", m.collideable},
                             {"images", images}});
   }
   Json subsetList = Json::array();
   for (const model::ModelSubset& s : subsets) {
-    Json entry = {{"material", s.materialIndex}, {"renderMode", model::RenderModeName(s.mode)},
-                  {"triangles", s.triangleCount}, {"visible", s.visible}, {"twoSided", s.twoSided},
-                  {"firstIndex", s.firstIndex}, {"vertexRange", Json::array({s.minVertex, s.maxVertex})}};
+    Json entry = {{"material", s.materialIndex},
+                  {"renderMode", model::RenderModeName(s.mode)},
+                  {"triangles", s.triangleCount},
+                  {"visible", s.visible},
+                  {"twoSided", s.twoSided},
+                  {"firstIndex", s.firstIndex},
+                  {"vertexRange", Json::array({s.minVertex, s.maxVertex})}};
     if (s.material) {
       entry["materialLoaded"] = s.material->IsLoaded();
       entry["hasAlpha"] = s.material->HasAlpha();

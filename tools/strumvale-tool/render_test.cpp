@@ -308,7 +308,7 @@ void DrawReflectionProjectionClip(Device& device, Texture* checker, Texture* cub
   toTexture.m[1][1] = -0.5f;
   toTexture.m[2][2] = 0;
   toTexture.m[3][0] = 0.5f, toTexture.m[3][1] = 0.5f, toTexture.m[3][2] = 1, toTexture.m[3][3] = 0;
-  Matrix fromCamera;  // camera space back to world space (the view is identity)
+  Matrix fromCamera; // camera space back to world space (the view is identity)
   device.SetTransform(TextureTransform(0), fromCamera * projector * toTexture);
   device.SetTextureStageState(0, TextureStageState::TexCoordIndex, texcoord::kCameraSpacePosition);
   device.SetTextureStageState(0, TextureStageState::TextureTransformFlags, ttff::kCount3 | ttff::kProjected);
@@ -317,8 +317,8 @@ void DrawReflectionProjectionClip(Device& device, Texture* checker, Texture* cub
   device.SetTextureStageState(0, TextureStageState::BorderColor, 0xFF303040u);
   Stage(device, 0, TextureOp::SelectArg1, texarg::kTexture, texarg::kDiffuse, TextureOp::SelectArg1, texarg::kDiffuse,
         texarg::kCurrent);
-  MeshVertex floor[4] = {{-4, -1, 2, 0, 1, 0, 0, 0}, {4, -1, 2, 0, 1, 0, 1, 0}, {-4, -1, 12, 0, 1, 0, 0, 1},
-                         {4, -1, 12, 0, 1, 0, 1, 1}};
+  MeshVertex floor[4] = {
+      {-4, -1, 2, 0, 1, 0, 0, 0}, {4, -1, 2, 0, 1, 0, 1, 0}, {-4, -1, 12, 0, 1, 0, 0, 1}, {4, -1, 12, 0, 1, 0, 1, 1}};
   device.SetTransform(TransformType::World, Matrix::Identity());
   device.SetRenderState(RenderState::CullMode, std::uint32_t(CullMode::None));
   device.SetVertexFormat(kMeshFormat);

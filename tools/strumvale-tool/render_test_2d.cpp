@@ -5,14 +5,15 @@
 
 #include "command.h"
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <unistd.h>
 
+#include "offscreen_device.h"
 #include "overlay/sprite.h"
 #include "overlay/text_label.h"
 #include "platform/file_system.h"
@@ -24,7 +25,6 @@
 #include "render/ref_manager.h"
 #include "render/screen_overlays.h"
 #include "settings/settings.h"
-#include "offscreen_device.h"
 
 namespace tool {
 namespace {
@@ -211,8 +211,7 @@ void DrawScene(Scene& s) {
   label("Two lines\ncentred each", 512, 480, 2, CTextLabel::kCentre)->Draw(device);
   label("Second style", 40, 480, 2, CTextLabel::kLeft, true)->Draw(device);
   label("Mixed \bstyle\b text", 40, 530, 2, CTextLabel::kLeft)->Draw(device);
-  auto wrapped = label("Word wrap keeps words whole and breaks lines between them", 700, 480, 1.5f,
-                       CTextLabel::kLeft);
+  auto wrapped = label("Word wrap keeps words whole and breaks lines between them", 700, 480, 1.5f, CTextLabel::kLeft);
   wrapped->SetWrap(300);
   wrapped->Draw(device);
 

@@ -27,13 +27,13 @@
 #include "model/model_resources.h"
 #include "model/morph_model.h"
 #include "model/morph_object.h"
+#include "offscreen_device.h"
 #include "render/device.h"
 #include "render/image.h"
+#include "render/image_ops.h"
 #include "render/image_write.h"
 #include "render/ref_manager.h"
-#include "render/image_ops.h"
 #include "settings/settings.h"
-#include "offscreen_device.h"
 
 namespace tool {
 namespace {
@@ -77,7 +77,7 @@ bool WriteTorus(const std::string& path) {
       const render::Vec3 p{std::cos(a) * kMajor + n.x * kMinor, n.y * kMinor, std::sin(a) * kMajor + n.z * kMinor};
       mesh.vertices.push_back({p.x, p.y, p.z});
       mesh.uvs.push_back({float(i) / kRing * 4, float(j) / kTube});
-      mesh.normals.push_back(formats::EncodeNormal(n.x, n.z, n.y));  // normals are encoded Z-up
+      mesh.normals.push_back(formats::EncodeNormal(n.x, n.z, n.y)); // normals are encoded Z-up
     }
   }
   formats::FaceGroup group;
@@ -183,8 +183,9 @@ int RunRenderTestModel(const Args& args) {
     positional.push_back(args[i]);
   }
   if (positional.size() != 2) {
-    std::fprintf(stderr, "usage: strumvale-tool render-test --model FILE OUT.png [--frame F] [--animation I] "
-                         "[--list FILE] [--write-torus]\n");
+    std::fprintf(stderr,
+                 "usage: strumvale-tool render-test --model FILE OUT.png [--frame F] [--animation I] "
+                 "[--list FILE] [--write-torus]\n");
     return 2;
   }
   const std::string file = std::filesystem::absolute(positional[0]).string();
@@ -201,7 +202,7 @@ int RunRenderTestModel(const Args& args) {
     CSettings settings(nullptr, folder, folder);
     CRefManager resources(&settings, folder);
     const bool morph = Extension(file) == ".tam";
-    const render::Vec3 light = render::Normalize(render::Vec3{0.4f, 0.8f, -0.6f});  // towards the light
+    const render::Vec3 light = render::Normalize(render::Vec3{0.4f, 0.8f, -0.6f}); // towards the light
     device->BeginScene();
     if (morph) {
       CMorphObject* object = CreateMorphObject(resources, *device, file, OptionValue(args, "--list"));

@@ -16,7 +16,9 @@ namespace {
 
 int RunSimulate(const tool::Args& args) {
   if (args.empty() || args[0].rfind("--", 0) == 0) {
-    std::fprintf(stderr, "usage: strumvale-tool simulate CHART.sng --difficulty D (--input SCRIPT | --autoplay) [--fps N] [--log]\n");
+    std::fprintf(
+        stderr,
+        "usage: strumvale-tool simulate CHART.sng --difficulty D (--input SCRIPT | --autoplay) [--fps N] [--log]\n");
     return 2;
   }
   gameplay::SimulationOptions options;

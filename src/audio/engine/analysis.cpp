@@ -38,7 +38,8 @@ std::vector<float> ExtractChannel(std::span<const float> interleaved, int channe
   std::vector<float> out;
   if (channels <= 0) return out;
   out.reserve(interleaved.size() / static_cast<std::size_t>(channels));
-  for (std::size_t i = static_cast<std::size_t>(channel); i < interleaved.size(); i += static_cast<std::size_t>(channels)) {
+  for (std::size_t i = static_cast<std::size_t>(channel); i < interleaved.size();
+       i += static_cast<std::size_t>(channels)) {
     out.push_back(interleaved[i]);
   }
   return out;

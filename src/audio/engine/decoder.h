@@ -19,8 +19,8 @@ constexpr int kMaxSampleRate = 384000;
 constexpr std::uint64_t kMaxLengthSeconds = 24 * 3600;
 
 struct AudioFormat {
-  int channels = 0;       // 1 or 2
-  int sampleRate = 0;     // frames per second
+  int channels = 0;   // 1 or 2
+  int sampleRate = 0; // frames per second
   std::uint64_t lengthFrames = 0;
 };
 

@@ -25,9 +25,12 @@ std::size_t ReadCallback(void* out, std::size_t size, std::size_t count, void* d
 int SeekCallback(void* data, ogg_int64_t offset, int whence) {
   auto* source = static_cast<ByteSource*>(data);
   std::int64_t base = 0;
-  if (whence == SEEK_CUR) base = static_cast<std::int64_t>(source->Tell());
-  else if (whence == SEEK_END) base = static_cast<std::int64_t>(source->Size());
-  else if (whence != SEEK_SET) return -1;
+  if (whence == SEEK_CUR)
+    base = static_cast<std::int64_t>(source->Tell());
+  else if (whence == SEEK_END)
+    base = static_cast<std::int64_t>(source->Size());
+  else if (whence != SEEK_SET)
+    return -1;
   std::int64_t target = base + offset;
   if (target < 0) return -1;
   return source->Seek(static_cast<std::uint64_t>(target)) ? 0 : -1;

@@ -68,7 +68,7 @@ std::size_t PitchShifter::PullBypass(SourceCursor& source, float* out, std::size
   const std::size_t channels = static_cast<std::size_t>(channels_);
   std::size_t queued = std::min(frames, queueFrames_);
   std::size_t real = PopQueue(out, queued);
-  if (real < queued) return real;  // the end of the sound was in the queue
+  if (real < queued) return real; // the end of the sound was in the queue
   return real + source.Read(out + queued * channels, frames - queued);
 }
 
@@ -89,7 +89,8 @@ void PitchShifter::FeedUntil(SourceCursor& source, std::size_t outputFrames) {
   while (touch_->numSamples() < outputFrames || queueFrames_ < outputFrames) {
     std::size_t got = source.Read(feed_.data(), kFeedFrames);
     if (got < kFeedFrames) {
-      std::fill(feed_.begin() + static_cast<std::ptrdiff_t>(got * channels), feed_.begin() + static_cast<std::ptrdiff_t>(kFeedFrames * channels), 0.0f);
+      std::fill(feed_.begin() + static_cast<std::ptrdiff_t>(got * channels),
+                feed_.begin() + static_cast<std::ptrdiff_t>(kFeedFrames * channels), 0.0f);
     }
     if (queueFront_ > 0 && queueFront_ >= queueFrames_) {
       queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queueFront_ * channels));
@@ -97,7 +98,7 @@ void PitchShifter::FeedUntil(SourceCursor& source, std::size_t outputFrames) {
     }
     queue_.insert(queue_.end(), feed_.begin(), feed_.begin() + static_cast<std::ptrdiff_t>(kFeedFrames * channels));
     queueFrames_ += kFeedFrames;
-    queueReal_ += got;  // real frames only ever precede the silence after the end
+    queueReal_ += got; // real frames only ever precede the silence after the end
     touch_->putSamples(feed_.data(), static_cast<unsigned>(kFeedFrames));
   }
 }
@@ -106,8 +107,10 @@ std::size_t PitchShifter::PullShifted(SourceCursor& source, float ratio, float* 
   const std::size_t channels = static_cast<std::size_t>(channels_);
   const bool shifting = ratio != 1.0f;
   if (shifting) lastRatio_ = ratio;
-  if (!engaged_) Engage(lastRatio_);
-  else if (shifting) touch_->setPitch(ratio);
+  if (!engaged_)
+    Engage(lastRatio_);
+  else if (shifting)
+    touch_->setPitch(ratio);
 
   FeedUntil(source, frames);
   shifted_.resize(frames * channels);

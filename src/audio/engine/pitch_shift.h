@@ -58,15 +58,15 @@ private:
   std::unique_ptr<soundtouch::SoundTouch> touch_;
   int channels_ = 0;
   int sampleRate_ = 0;
-  bool broken_ = false;          // SoundTouch refused its set-up: bypass only
+  bool broken_ = false; // SoundTouch refused its set-up: bypass only
   bool engaged_ = false;
   float lastRatio_ = 1.0f;
-  float mix_ = 0.0f;             // 0 raw .. 1 shifted
+  float mix_ = 0.0f; // 0 raw .. 1 shifted
   // Raw frames fed to SoundTouch and not yet delivered (front at queueFront_).
   std::vector<float> queue_;
-  std::size_t queueFront_ = 0;   // in frames
+  std::size_t queueFront_ = 0; // in frames
   std::size_t queueFrames_ = 0;
-  std::size_t queueReal_ = 0;    // leading queued frames that precede the end
+  std::size_t queueReal_ = 0; // leading queued frames that precede the end
   std::vector<float> feed_;
   std::vector<float> shifted_;
 };

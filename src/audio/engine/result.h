@@ -11,19 +11,19 @@ constexpr unsigned kEngineVersion = 0x00010000;
 
 enum class Result : int {
   Ok = 0,
-  BadCommand,        // the call makes no sense for this object
-  ChannelAlloc,      // no free channel and none of lower priority to take
-  FileBad,           // the file is damaged or its sizes are inconsistent
-  FileEof,           // the file ends before its header says it should
+  BadCommand,   // the call makes no sense for this object
+  ChannelAlloc, // no free channel and none of lower priority to take
+  FileBad,      // the file is damaged or its sizes are inconsistent
+  FileEof,      // the file ends before its header says it should
   FileNotFound,
-  Format,            // not a WAV or Ogg Vorbis file
-  Unsupported,       // a WAV or Ogg variant this engine does not play
-  Initialized,       // Init called twice
-  InvalidHandle,     // a channel that stopped or was taken by another sound
+  Format,        // not a WAV or Ogg Vorbis file
+  Unsupported,   // a WAV or Ogg variant this engine does not play
+  Initialized,   // Init called twice
+  InvalidHandle, // a channel that stopped or was taken by another sound
   InvalidParam,
   Memory,
   NotInitialized,
-  Output,            // the audio output could not be opened or is of the wrong kind
+  Output, // the audio output could not be opened or is of the wrong kind
 };
 
 // A short English description of a result.
@@ -37,7 +37,7 @@ enum Mode : unsigned {
   kLoopNormal = 0x02,
   kMode2D = 0x08,
   kModeHardware = 0x20,
-  kCreateStream = 0x80,   // decode from disk while playing instead of loading
+  kCreateStream = 0x80, // decode from disk while playing instead of loading
 };
 
 } // namespace audio::engine

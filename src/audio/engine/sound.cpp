@@ -30,7 +30,8 @@ Result Sound::CreateSample(System* system, std::unique_ptr<Decoder> decoder, uns
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kDecodeStepFrames, maxFrames - frames));
     std::size_t got = decoder->Read(block.data(), want);
     if (got == 0) break;
-    sound->samples_.insert(sound->samples_.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got * channels));
+    sound->samples_.insert(sound->samples_.end(), block.begin(),
+                           block.begin() + static_cast<std::ptrdiff_t>(got * channels));
     frames += got;
   }
   sound->samples_.shrink_to_fit();

@@ -73,7 +73,7 @@ private:
 
   Sound* sound_ = nullptr;
   bool loop_ = false;
-  std::uint64_t frame_ = 0;  // next frame of a sample
+  std::uint64_t frame_ = 0; // next frame of a sample
   // Decode-ahead block of a stream.
   std::vector<float> block_;
   std::size_t blockFrames_ = 0;

@@ -302,7 +302,7 @@ void System::PublishVoices() {
     Slot& slot = slots_[i];
     VoiceState& state = *voices_[i];
     if (!slot.active || !state.voice.Active() || state.generation != slot.generation) continue;
-    if (state.seekSerial != slot.seekSerial) continue;  // a newer seek is waiting
+    if (state.seekSerial != slot.seekSerial) continue; // a newer seek is waiting
     slot.position = state.voice.Position();
     if (state.voice.Finished()) StopSlot(slot);
   }
@@ -357,11 +357,11 @@ const System::Slot* System::FindSlot(int index, std::uint32_t generation) const 
 
 // ---------------------------------------------------------------- Channel
 
-#define WITH_SLOT(body)                                                   \
-  if (!system_) return Result::InvalidHandle;                             \
-  std::lock_guard lock(system_->mutex_);                                  \
-  auto* slot = system_->FindSlot(index_, generation_);                    \
-  if (!slot) return Result::InvalidHandle;                                \
+#define WITH_SLOT(body)                                \
+  if (!system_) return Result::InvalidHandle;          \
+  std::lock_guard lock(system_->mutex_);               \
+  auto* slot = system_->FindSlot(index_, generation_); \
+  if (!slot) return Result::InvalidHandle;             \
   body
 
 Result Channel::Stop() { WITH_SLOT(system_->StopSlot(*slot); return Result::Ok;) }
@@ -379,10 +379,8 @@ Result Channel::GetVolume(float& volume) const { WITH_SLOT(volume = slot->volume
 
 Result Channel::SetFrequency(float frequency) {
   if (!ValidFloat(frequency) || frequency <= 0.0f) return Result::InvalidParam;
-  WITH_SLOT(
-    if (frequency > kMaxStep * system_->sampleRate_) return Result::InvalidParam;
-    slot->frequency = frequency;
-    return Result::Ok;)
+  WITH_SLOT(if (frequency > kMaxStep * system_->sampleRate_) return Result::InvalidParam; slot->frequency = frequency;
+            return Result::Ok;)
 }
 
 Result Channel::GetFrequency(float& frequency) const { WITH_SLOT(frequency = slot->frequency; return Result::Ok;) }
@@ -395,12 +393,8 @@ Result Channel::SetPriority(int priority) {
 Result Channel::GetPriority(int& priority) const { WITH_SLOT(priority = slot->priority; return Result::Ok;) }
 
 Result Channel::SetPositionPcm(std::uint64_t frame) {
-  WITH_SLOT(
-    if (frame > slot->sound->Format().lengthFrames) return Result::InvalidParam;
-    slot->seekSerial++;
-    slot->seekFrame = frame;
-    slot->position = frame;
-    return Result::Ok;)
+  WITH_SLOT(if (frame > slot->sound->Format().lengthFrames) return Result::InvalidParam; slot->seekSerial++;
+            slot->seekFrame = frame; slot->position = frame; return Result::Ok;)
 }
 
 Result Channel::SetPosition(unsigned milliseconds) {
@@ -415,10 +409,8 @@ Result Channel::SetPosition(unsigned milliseconds) {
 Result Channel::GetPositionPcm(std::uint64_t& frame) const { WITH_SLOT(frame = slot->position; return Result::Ok;) }
 
 Result Channel::GetPosition(unsigned& milliseconds) const {
-  WITH_SLOT(
-    std::uint64_t ms = slot->position * 1000 / static_cast<std::uint64_t>(slot->sound->Format().sampleRate);
-    milliseconds = static_cast<unsigned>(std::min<std::uint64_t>(ms, 0xFFFFFFFFu));
-    return Result::Ok;)
+  WITH_SLOT(std::uint64_t ms = slot->position * 1000 / static_cast<std::uint64_t>(slot->sound->Format().sampleRate);
+            milliseconds = static_cast<unsigned>(std::min<std::uint64_t>(ms, 0xFFFFFFFFu)); return Result::Ok;)
 }
 
 Result Channel::IsPlaying(bool& playing) const {
@@ -428,12 +420,9 @@ Result Channel::IsPlaying(bool& playing) const {
 
 Result Channel::AddDsp(Dsp* dsp) {
   if (!dsp || dsp->system_ != system_) return Result::InvalidParam;
-  WITH_SLOT(
-    if (dsp->channel_ >= 0) system_->slots_[static_cast<std::size_t>(dsp->channel_)].dsp = nullptr;
-    if (slot->dsp && slot->dsp != dsp) slot->dsp->channel_ = -1;
-    slot->dsp = dsp;
-    dsp->channel_ = index_;
-    return Result::Ok;)
+  WITH_SLOT(if (dsp->channel_ >= 0) system_->slots_[static_cast<std::size_t>(dsp->channel_)].dsp = nullptr;
+            if (slot->dsp && slot->dsp != dsp) slot->dsp->channel_ = -1; slot->dsp = dsp; dsp->channel_ = index_;
+            return Result::Ok;)
 }
 
 Result Channel::GetCurrentSound(Sound*& sound) const {
@@ -464,9 +453,12 @@ Result Dsp::SetParameter(int index, float value) {
 
 Result Dsp::GetParameter(int index, float& value) const {
   std::lock_guard lock(system_->mutex_);
-  if (index == kPitchShiftPitch) value = pitch_;
-  else if (index == kPitchShiftFftSize) value = fftSize_;
-  else return Result::InvalidParam;
+  if (index == kPitchShiftPitch)
+    value = pitch_;
+  else if (index == kPitchShiftFftSize)
+    value = fftSize_;
+  else
+    return Result::InvalidParam;
   return Result::Ok;
 }
 

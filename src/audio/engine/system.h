@@ -72,11 +72,13 @@ private:
   std::uint32_t generation_ = 0;
 };
 
-enum class DspType { PitchShift };
+enum class DspType {
+  PitchShift
+};
 
 // Parameters of the pitch-shift effect.
-constexpr int kPitchShiftPitch = 0;    // ratio 0.5 .. 2.0; 1.0 leaves the sound untouched
-constexpr int kPitchShiftFftSize = 1;  // kept for callers; the shifter sizes itself
+constexpr int kPitchShiftPitch = 0;   // ratio 0.5 .. 2.0; 1.0 leaves the sound untouched
+constexpr int kPitchShiftFftSize = 1; // kept for callers; the shifter sizes itself
 
 class Dsp {
 public:
@@ -94,13 +96,13 @@ private:
   std::unique_ptr<PitchShifter> shifter_;
   float pitch_ = 1.0f;
   float fftSize_ = 1024.0f;
-  int channel_ = -1;  // slot it is attached to
+  int channel_ = -1; // slot it is attached to
 };
 
 enum class OutputType {
-  Auto,    // SDL audio, or the silent output when no device can be opened
+  Auto, // SDL audio, or the silent output when no device can be opened
   Sdl,
-  Silent,  // nothing is played; Advance()/Update(dt) mix frames on demand
+  Silent, // nothing is played; Advance()/Update(dt) mix frames on demand
 };
 
 struct InitOptions {
@@ -113,8 +115,8 @@ struct InitOptions {
 struct OutputInfo {
   OutputType type = OutputType::Silent;
   int sampleRate = 44100;
-  int periodFrames = 0;   // obtained from the device (0 for silent)
-  std::string driver;     // SDL driver name, or "silent"
+  int periodFrames = 0; // obtained from the device (0 for silent)
+  std::string driver;   // SDL driver name, or "silent"
 };
 
 class System {
@@ -195,7 +197,7 @@ private:
   bool mixing_ = false;
   int sampleRate_ = 44100;
   std::vector<Slot> slots_;
-  std::vector<std::unique_ptr<VoiceState>> voices_;   // mixer side
+  std::vector<std::unique_ptr<VoiceState>> voices_; // mixer side
   std::vector<std::unique_ptr<Sound>> sounds_;
   std::vector<std::unique_ptr<Dsp>> dsps_;
   std::vector<std::unique_ptr<Sound>> retiredSounds_;

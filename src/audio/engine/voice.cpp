@@ -38,7 +38,8 @@ struct SincTable {
         double arg = kCutoff * x * std::numbers::pi;
         double sinc = x == 0.0 ? kCutoff : std::sin(arg) / (std::numbers::pi * x);
         double r = x / half;
-        double window = std::fabs(r) >= 1.0 ? 0.0 : BesselI0(kKaiserBeta * std::sqrt(1.0 - r * r)) / BesselI0(kKaiserBeta);
+        double window =
+            std::fabs(r) >= 1.0 ? 0.0 : BesselI0(kKaiserBeta * std::sqrt(1.0 - r * r)) / BesselI0(kKaiserBeta);
         weights[tap] = sinc * window;
         sum += weights[tap];
       }
@@ -120,7 +121,8 @@ void Voice::Restart() {
   cursor_.Start(sound_, loop_, start);
   if (shifter_) shifter_->Reset(channels_, sound_->Format().sampleRate);
   // Silence before the first frame.
-  std::fill(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(kSincHistory * static_cast<std::size_t>(channels_)), 0.0f);
+  std::fill(window_.begin(),
+            window_.begin() + static_cast<std::ptrdiff_t>(kSincHistory * static_cast<std::size_t>(channels_)), 0.0f);
   windowFrames_ = kSincHistory;
   restartPending_ = false;
   shifterChanged_ = false;
@@ -182,7 +184,8 @@ void Voice::Resample(float* out, std::size_t frames, double step) {
   std::size_t consumed = static_cast<std::size_t>(advance);
   frac_ = advance - static_cast<double>(consumed);
   consumed = std::min(consumed, windowFrames_);
-  std::memmove(window_.data(), window_.data() + consumed * channels, (windowFrames_ - consumed) * channels * sizeof(float));
+  std::memmove(window_.data(), window_.data() + consumed * channels,
+               (windowFrames_ - consumed) * channels * sizeof(float));
   windowFrames_ -= consumed;
   played_ += consumed;
 }

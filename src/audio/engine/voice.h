@@ -34,8 +34,8 @@ void PrepareResampler();
 struct VoiceParams {
   bool paused = false;
   float volume = 1.0f;
-  double step = 1.0;           // source frames per output frame
-  float pitch = 1.0f;          // ratio for the attached pitch effect
+  double step = 1.0;  // source frames per output frame
+  float pitch = 1.0f; // ratio for the attached pitch effect
 };
 
 class Voice {
@@ -72,10 +72,10 @@ private:
   bool finished_ = false;
   int channels_ = 1;
   std::uint64_t length_ = 0;
-  std::uint64_t origin_ = 0;       // sound frame where counting started
-  std::uint64_t played_ = 0;       // frames advanced since origin_
-  std::uint64_t endAt_ = UINT64_MAX;  // value of played_ at the end of the sound
-  std::uint64_t pulled_ = 0;       // real or padding frames pulled since origin_
+  std::uint64_t origin_ = 0;         // sound frame where counting started
+  std::uint64_t played_ = 0;         // frames advanced since origin_
+  std::uint64_t endAt_ = UINT64_MAX; // value of played_ at the end of the sound
+  std::uint64_t pulled_ = 0;         // real or padding frames pulled since origin_
   double frac_ = 0.0;
   // window_[0] is the frame kSincHistory frames before the one being heard.
   std::vector<float> window_;

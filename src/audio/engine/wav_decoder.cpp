@@ -41,14 +41,14 @@ Result ParseFormatChunk(const std::vector<std::uint8_t>& bytes, WavLayout& layou
   layout.tag = reader.U16();
   layout.channels = reader.U16();
   std::uint32_t rate = reader.U32();
-  reader.U32();  // byte rate: derived, not trusted
+  reader.U32(); // byte rate: derived, not trusted
   layout.blockAlign = reader.U16();
   layout.bitsPerSample = reader.U16();
   if (reader.Failed()) return Result::FileBad;
   if (layout.tag == kTagExtensible) {
     std::uint16_t extraSize = reader.U16();
-    reader.U16();  // valid bits per sample: the container size decides
-    reader.U32();  // channel mask
+    reader.U16(); // valid bits per sample: the container size decides
+    reader.U32(); // channel mask
     std::uint16_t subTag = reader.U16();
     std::array<std::uint8_t, 14> tail{};
     reader.Bytes(tail.data(), tail.size());
@@ -82,8 +82,8 @@ Result ReadLayout(ByteSource& source, WavLayout& layout) {
   while (!(haveFormat && haveData)) {
     std::uint8_t chunk[8];
     if (offset + 8 > fileSize || !source.Seek(offset) || !source.ReadExact(chunk, sizeof chunk)) break;
-    std::uint32_t size = std::uint32_t(chunk[4]) | (std::uint32_t(chunk[5]) << 8) |
-                         (std::uint32_t(chunk[6]) << 16) | (std::uint32_t(chunk[7]) << 24);
+    std::uint32_t size = std::uint32_t(chunk[4]) | (std::uint32_t(chunk[5]) << 8) | (std::uint32_t(chunk[6]) << 16) |
+                         (std::uint32_t(chunk[7]) << 24);
     const std::uint64_t body = offset + 8;
     const bool isFormat = std::memcmp(chunk, "fmt ", 4) == 0;
     const bool isData = std::memcmp(chunk, "data", 4) == 0;
@@ -163,7 +163,8 @@ private:
         for (std::size_t i = 0; i < samples; ++i) {
           const std::uint8_t* p = in + 3 * i;
           std::int32_t v = static_cast<std::int32_t>((std::uint32_t(p[0]) << 8) | (std::uint32_t(p[1]) << 16) |
-                                                     (std::uint32_t(p[2]) << 24)) >> 8;
+                                                     (std::uint32_t(p[2]) << 24)) >>
+                           8;
           out[i] = static_cast<float>(v) * (1.0f / 8388608.0f);
         }
         break;

@@ -10,10 +10,14 @@ namespace {
 
 int BytesPerSample(WavSampleFormat format) {
   switch (format) {
-    case WavSampleFormat::Pcm8: return 1;
-    case WavSampleFormat::Pcm16: return 2;
-    case WavSampleFormat::Pcm24: return 3;
-    default: return 4;
+    case WavSampleFormat::Pcm8:
+      return 1;
+    case WavSampleFormat::Pcm16:
+      return 2;
+    case WavSampleFormat::Pcm24:
+      return 3;
+    default:
+      return 4;
   }
 }
 
@@ -44,8 +48,12 @@ std::vector<std::uint8_t> EncodeWav(std::span<const float> interleaved, int chan
   out.U32(dataSize);
   for (float v : interleaved) {
     switch (format) {
-      case WavSampleFormat::Pcm8: out.U8(static_cast<std::uint8_t>(Quantize(v, 128.0, -128, 127) + 128)); break;
-      case WavSampleFormat::Pcm16: out.I16(static_cast<std::int16_t>(Quantize(v, 32768.0, -32768, 32767))); break;
+      case WavSampleFormat::Pcm8:
+        out.U8(static_cast<std::uint8_t>(Quantize(v, 128.0, -128, 127) + 128));
+        break;
+      case WavSampleFormat::Pcm16:
+        out.I16(static_cast<std::int16_t>(Quantize(v, 32768.0, -32768, 32767)));
+        break;
       case WavSampleFormat::Pcm24: {
         std::int32_t s = Quantize(v, 8388608.0, -8388608, 8388607);
         out.U8(static_cast<std::uint8_t>(s & 0xFF));
@@ -53,8 +61,12 @@ std::vector<std::uint8_t> EncodeWav(std::span<const float> interleaved, int chan
         out.U8(static_cast<std::uint8_t>((s >> 16) & 0xFF));
         break;
       }
-      case WavSampleFormat::Pcm32: out.I32(Quantize(v, 2147483648.0, -2147483648.0, 2147483647.0)); break;
-      case WavSampleFormat::Float32: out.F32(v); break;
+      case WavSampleFormat::Pcm32:
+        out.I32(Quantize(v, 2147483648.0, -2147483648.0, 2147483647.0));
+        break;
+      case WavSampleFormat::Float32:
+        out.F32(v);
+        break;
     }
   }
   if (dataSize & 1u) out.U8(0);

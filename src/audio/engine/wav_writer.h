@@ -10,7 +10,13 @@
 
 namespace audio::engine {
 
-enum class WavSampleFormat { Pcm8, Pcm16, Pcm24, Pcm32, Float32 };
+enum class WavSampleFormat {
+  Pcm8,
+  Pcm16,
+  Pcm24,
+  Pcm32,
+  Float32
+};
 
 // Samples outside -1..1 are clipped for the integer formats.
 std::vector<std::uint8_t> EncodeWav(std::span<const float> interleaved, int channels, int sampleRate,

@@ -18,11 +18,20 @@ NodeKinds Classify(const MySceneEnumProc& list) {
   for (INode* node : list.Nodes()) {
     if (node->IsNodeHidden()) continue;
     switch (ClassifyNode(*node)) {
-      case NodeKind::Light: kinds.lights.push_back(node); break;
-      case NodeKind::Helper: kinds.helpers.push_back(node); break;
-      case NodeKind::Spline: kinds.splines.push_back(node); break;
-      case NodeKind::Mesh: kinds.meshes.push_back(node); break;
-      case NodeKind::None: break;
+      case NodeKind::Light:
+        kinds.lights.push_back(node);
+        break;
+      case NodeKind::Helper:
+        kinds.helpers.push_back(node);
+        break;
+      case NodeKind::Spline:
+        kinds.splines.push_back(node);
+        break;
+      case NodeKind::Mesh:
+        kinds.meshes.push_back(node);
+        break;
+      case NodeKind::None:
+        break;
     }
   }
   return kinds;
@@ -32,8 +41,7 @@ NodeKinds Classify(const MySceneEnumProc& list) {
 
 bool EntersModelNodeList(INode* node) { return IsExportableObject(*node); }
 
-bool BuildTmdFile(const ExportContext& context, formats::TmdFile& out, ErrorReport& errors,
-                  ExportProgress& progress) {
+bool BuildTmdFile(const ExportContext& context, formats::TmdFile& out, ErrorReport& errors, ExportProgress& progress) {
   const ExportOptions& options = *context.options;
   MySceneEnumProc list(*context.scene, context.selectedOnly, EntersModelNodeList);
   if (list.Count() == 0) return false;
@@ -63,7 +71,7 @@ bool BuildTmdFile(const ExportContext& context, formats::TmdFile& out, ErrorRepo
   for (INode* node : kinds.helpers) out.helpers.push_back(BuildHelperRecord(*node));
   progress.Show("Exporting Splines\n");
   for (INode* node : kinds.splines) out.splines.push_back(BuildSplineRecord(*node));
-  (void)errors;  // this exporter records no content errors
+  (void)errors; // this exporter records no content errors
   return true;
 }
 

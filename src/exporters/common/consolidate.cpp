@@ -119,7 +119,7 @@ ConsolidatedTable ConsolidateInOrder(const std::vector<MD3Vertex>& records, std:
     const Point3& value = records[i].v;
     std::uint32_t index = static_cast<std::uint32_t>(table.values.size());
     if (HasNaN(value)) {
-      table.values.push_back(value);  // equal to nothing: always a new entry
+      table.values.push_back(value); // equal to nothing: always a new entry
     } else {
       auto [it, inserted] = firstIndex.try_emplace(KeyOf(value), index);
       if (inserted) {

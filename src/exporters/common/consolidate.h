@@ -17,8 +17,8 @@ namespace exporters {
 
 struct MD3Vertex {
   Point3 v;
-  std::int32_t corner = -1;   // first-set corner number, -1 for none
-  std::int32_t corner2 = -1;  // second-set corner number (scene light-map set), -1 for none
+  std::int32_t corner = -1;  // first-set corner number, -1 for none
+  std::int32_t corner2 = -1; // second-set corner number (scene light-map set), -1 for none
 };
 
 // Called with each new whole percentage of the work done.
@@ -26,8 +26,8 @@ using PercentCallback = std::function<void(int percent)>;
 
 struct ConsolidatedTable {
   std::vector<Point3> values;
-  std::vector<std::uint32_t> cornerIndex;   // by first-set corner number
-  std::vector<std::uint32_t> cornerIndex2;  // by second-set corner number (when used)
+  std::vector<std::uint32_t> cornerIndex;  // by first-set corner number
+  std::vector<std::uint32_t> cornerIndex2; // by second-set corner number (when used)
 };
 
 // Walks the records sorted "greater" first (x, then y, then z, larger

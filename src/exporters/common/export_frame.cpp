@@ -12,20 +12,62 @@ namespace exporters {
 namespace {
 
 const std::array<ExporterDescriptor, 4> kDescriptors{{
-    {ExporterKind::TMD, "TMD", "Quenderholt Model", "Quenderholt Model", {0x2EB240EC, 0x2E7D7E3B}, "EXPORTTMD",
-     "TMD Exporter", "TMD Export", "ExportTMD", "Tolvane TMD Exporter", true, "Export Errors",
-     "The following errors were found during export:\n\n", "\nPlease fix these errors and try again."},
-    {ExporterKind::TSN, "TSN", "Tolvane Scene", "Tolvane Scene", {0x31BA439A, 0x44E31A7A}, "ExportTSN",
-     "Scene Exporter", "Scene Export", "ExportTSN", "Tolvane Scene Exporter", true, "Export Errors",
-     "The following errors were found during export:\n\n", "\nPlease fix these errors and try again."},
-    {ExporterKind::TSM, "TSM", "Tolvane Skinned Mesh", "Tolvane TSM", {0x3DDC4E9F, 0x4AB57506}, "ExportTSM",
-     "Tolvane Skinned Mesh Exporter", "Tolvane Skinned Mesh Export", "ExportTSM",
-     "Tolvane Skinned Mesh Exporter 1.0", false, "SMA Export Errors",
-     "The following errors were found during SMA export:\n\n", ""},
-    {ExporterKind::TSA, "TSA", "Tolvane Skinned Mesh Animation", "Tolvane TSA", {0x5FAB1684, 0x71D92EA9},
-     "ExportTSA", "Tolvane Skinned Mesh Animation Exporter", "Tolvane Skinned Mesh Animation Export",
-     "ExportTSA", "Tolvane Skinned Animation Exporter 2.0", false, "TSA Export Errors",
-     "The following errors were found during TSA export:\n\n", ""},
+    {ExporterKind::TMD,
+     "TMD",
+     "Quenderholt Model",
+     "Quenderholt Model",
+     {0x2EB240EC, 0x2E7D7E3B},
+     "EXPORTTMD",
+     "TMD Exporter",
+     "TMD Export",
+     "ExportTMD",
+     "Tolvane TMD Exporter",
+     true,
+     "Export Errors",
+     "The following errors were found during export:\n\n",
+     "\nPlease fix these errors and try again."},
+    {ExporterKind::TSN,
+     "TSN",
+     "Tolvane Scene",
+     "Tolvane Scene",
+     {0x31BA439A, 0x44E31A7A},
+     "ExportTSN",
+     "Scene Exporter",
+     "Scene Export",
+     "ExportTSN",
+     "Tolvane Scene Exporter",
+     true,
+     "Export Errors",
+     "The following errors were found during export:\n\n",
+     "\nPlease fix these errors and try again."},
+    {ExporterKind::TSM,
+     "TSM",
+     "Tolvane Skinned Mesh",
+     "Tolvane TSM",
+     {0x3DDC4E9F, 0x4AB57506},
+     "ExportTSM",
+     "Tolvane Skinned Mesh Exporter",
+     "Tolvane Skinned Mesh Export",
+     "ExportTSM",
+     "Tolvane Skinned Mesh Exporter 1.0",
+     false,
+     "SMA Export Errors",
+     "The following errors were found during SMA export:\n\n",
+     ""},
+    {ExporterKind::TSA,
+     "TSA",
+     "Tolvane Skinned Mesh Animation",
+     "Tolvane TSA",
+     {0x5FAB1684, 0x71D92EA9},
+     "ExportTSA",
+     "Tolvane Skinned Mesh Animation Exporter",
+     "Tolvane Skinned Mesh Animation Export",
+     "ExportTSA",
+     "Tolvane Skinned Animation Exporter 2.0",
+     false,
+     "TSA Export Errors",
+     "The following errors were found during TSA export:\n\n",
+     ""},
 }};
 
 std::size_t KindIndex(ExporterKind kind) { return static_cast<std::size_t>(kind); }
@@ -44,12 +86,18 @@ const ExporterDescriptor& Descriptor(ExporterKind kind) { return kDescriptors[Ki
 std::string LoadPluginString(const ExporterDescriptor& desc, int id, bool moduleAttached) {
   if (!moduleAttached) return {};
   switch (id) {
-    case kIdsLibDescription: return desc.libraryDescription;
-    case kIdsCategory: return desc.category;
-    case kIdsClassName: return desc.className;
-    case kIdsParameters: return "Parameters";
-    case kIdsSpin: return "Spin";
-    default: return {};
+    case kIdsLibDescription:
+      return desc.libraryDescription;
+    case kIdsCategory:
+      return desc.category;
+    case kIdsClassName:
+      return desc.className;
+    case kIdsParameters:
+      return "Parameters";
+    case kIdsSpin:
+      return "Spin";
+    default:
+      return {};
   }
 }
 

@@ -15,7 +15,12 @@
 
 namespace exporters {
 
-enum class ExporterKind { TMD, TSN, TSM, TSA };
+enum class ExporterKind {
+  TMD,
+  TSN,
+  TSM,
+  TSA
+};
 
 struct ExporterDescriptor {
   ExporterKind kind;
@@ -24,14 +29,14 @@ struct ExporterDescriptor {
   const char* shortDescription;
   Class_ID classId;
   const char* internalName;
-  const char* libraryDescription;  // string 1
-  const char* category;            // string 2
-  const char* className;           // string 3
+  const char* libraryDescription; // string 1
+  const char* category;           // string 2
+  const char* className;          // string 3
   const char* dialogCaption;
   bool supportsSelectionOnly;
   const char* errorTitle;
   const char* errorHeading;
-  const char* errorClosing;  // "" when the exporter has none
+  const char* errorClosing; // "" when the exporter has none
 };
 
 const ExporterDescriptor& Descriptor(ExporterKind kind);
@@ -48,7 +53,7 @@ inline constexpr int kIdsSpin = 5;
 std::string LoadPluginString(const ExporterDescriptor& desc, int id, bool moduleAttached);
 
 inline constexpr std::uint32_t kHostVersion = 0x17700D00;
-inline constexpr int kExporterVersion = 201;  // read as 2.01
+inline constexpr int kExporterVersion = 201; // read as 2.01
 
 // ---------------------------------------------------------------------------
 // Options
@@ -69,7 +74,7 @@ enum DialogId : int {
   kIdcHelpersAsTags = 1021,
   kIdcCancel = 1027,
   kIdcExportNormals = 1028,
-  kIdcOption1029 = 1029,  // "Preserve Vertex Ordering" (TMD), "Export Vertex Colors" (TSN)
+  kIdcOption1029 = 1029, // "Preserve Vertex Ordering" (TMD), "Export Vertex Colors" (TSN)
   kIdcMergeVertices = 1030,
 };
 
@@ -207,7 +212,7 @@ struct ExportContext {
 };
 using ExportBody = std::function<int(const ExportContext&)>;
 
-inline constexpr std::uint32_t kExportSelected = 1;  // the host's selection-only option bit
+inline constexpr std::uint32_t kExportSelected = 1; // the host's selection-only option bit
 
 class ExportMD3 {
 public:
@@ -230,8 +235,7 @@ public:
   // The export entry: stores the ticks per frame, runs the options dialog
   // unless prompts are suppressed (cancel → kExportCancelled), then the
   // body with the stored options.
-  int DoExport(const std::string& name, Interface& scene, HostUI& ui, bool suppressPrompts,
-               std::uint32_t options);
+  int DoExport(const std::string& name, Interface& scene, HostUI& ui, bool suppressPrompts, std::uint32_t options);
 
   int TicksPerFrame() const { return ticksPerFrame_; }
 

@@ -50,7 +50,13 @@ inline constexpr Class_ID kMaterialEditorInterfaceId{0x2C7B3F6E, 0x16FB35D4};
 // ---------------------------------------------------------------------------
 // Parameter blocks and custom attributes
 
-enum class ParamType { Int, Bool, Float, Color, String };
+enum class ParamType {
+  Int,
+  Bool,
+  Float,
+  Color,
+  String
+};
 
 struct ParamValue {
   int i = 0;
@@ -58,10 +64,26 @@ struct ParamValue {
   Color color;
   std::string text;
 
-  static ParamValue Int(int v) { ParamValue p; p.i = v; return p; }
-  static ParamValue Float(float v) { ParamValue p; p.f = v; return p; }
-  static ParamValue Rgb(Color v) { ParamValue p; p.color = v; return p; }
-  static ParamValue Text(std::string v) { ParamValue p; p.text = std::move(v); return p; }
+  static ParamValue Int(int v) {
+    ParamValue p;
+    p.i = v;
+    return p;
+  }
+  static ParamValue Float(float v) {
+    ParamValue p;
+    p.f = v;
+    return p;
+  }
+  static ParamValue Rgb(Color v) {
+    ParamValue p;
+    p.color = v;
+    return p;
+  }
+  static ParamValue Text(std::string v) {
+    ParamValue p;
+    p.text = std::move(v);
+    return p;
+  }
 };
 
 // One parameter of a block descriptor.
@@ -70,7 +92,7 @@ struct ParamDef {
   std::string internalName;
   ParamType type = ParamType::Int;
   ParamValue defaultValue;
-  float rangeMin = 0.0f;  // int and float parameters; min == max means no range
+  float rangeMin = 0.0f; // int and float parameters; min == max means no range
   float rangeMax = 0.0f;
 };
 
@@ -83,7 +105,7 @@ struct ParamBlockDesc {
   std::vector<ParamDef> params;
 
   const ParamDef* FindById(int id) const;
-  const ParamDef* FindByName(const std::string& internalName) const;  // case-insensitive
+  const ParamDef* FindByName(const std::string& internalName) const; // case-insensitive
 };
 
 class IParamBlock2 {
@@ -122,7 +144,7 @@ private:
   const ParamValue* Find(int id) const;
 
   std::shared_ptr<const ParamBlockDesc> desc_;
-  std::vector<ParamValue> values_;  // in descriptor order
+  std::vector<ParamValue> values_; // in descriptor order
 };
 
 class CustAttrib {

@@ -28,9 +28,7 @@ Matrix3 Matrix3::RotateZ(float radians) {
   return {{c, s, 0}, {-s, c, 0}, {0, 0, 1}, {}};
 }
 
-Point3 Matrix3::VectorTransform(Point3 p) const {
-  return rows_[0] * p.x + rows_[1] * p.y + rows_[2] * p.z;
-}
+Point3 Matrix3::VectorTransform(Point3 p) const { return rows_[0] * p.x + rows_[1] * p.y + rows_[2] * p.z; }
 
 Point3 Matrix3::PointTransform(Point3 p) const { return VectorTransform(p) + rows_[3]; }
 

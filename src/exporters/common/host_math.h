@@ -45,7 +45,7 @@ struct Quat {
 
 class Matrix3 {
 public:
-  Matrix3() = default;  // identity
+  Matrix3() = default; // identity
   Matrix3(Point3 r0, Point3 r1, Point3 r2, Point3 r3) : rows_{r0, r1, r2, r3} {}
 
   static Matrix3 Identity() { return {}; }

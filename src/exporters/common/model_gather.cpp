@@ -15,12 +15,16 @@ namespace {
 constexpr int kMaxMaterialDepth = 64;
 
 // Collection order of the texture list and the record's slot order.
-constexpr std::array<int, 7> kCollectSlots{kMapDiffuse, kMapOpacity, kMapSelfIllum, kMapReflection,
+constexpr std::array<int, 7> kCollectSlots{kMapDiffuse, kMapOpacity,    kMapSelfIllum,  kMapReflection,
                                            kMapBump,    kMapRefraction, kMapFilterColor};
 constexpr std::array<int, formats::kTextureSlotCount> kRecordSlots{
     kMapDiffuse, kMapOpacity, kMapReflection, kMapSelfIllum, kMapBump, kMapRefraction, kMapFilterColor};
 
-enum class PropertyType { Int, Float, Color };
+enum class PropertyType {
+  Int,
+  Float,
+  Color
+};
 
 struct PropertyParam {
   const char* name;
@@ -66,24 +70,59 @@ struct RawProperties {
 
 void ReadParam(const IParamBlock2& block, const PropertyParam& param, RawProperties& raw) {
   switch (param.id) {
-    case 0: raw.colorKey = block.GetColor(param.id); break;
-    case 1: raw.colorKeyFlag = block.GetInt(param.id); break;
-    case 2: raw.renderLast = block.GetInt(param.id); break;
-    case 3: raw.renderFirst = block.GetInt(param.id); break;
-    case 4: raw.scrollU[0] = block.GetFloat(param.id); break;
-    case 5: raw.scrollV[0] = block.GetFloat(param.id); break;
-    case 6: raw.framesH[0] = block.GetInt(param.id); break;
-    case 7: raw.framesV[0] = block.GetInt(param.id); break;
-    case 8: raw.frameTime[0] = block.GetFloat(param.id); break;
-    case 9: raw.collideable = block.GetInt(param.id); break;
-    case 10: raw.dataId = block.GetInt(param.id); break;
-    case 11: raw.visible = block.GetInt(param.id); break;
-    case 12: raw.scrollU[1] = block.GetFloat(param.id); break;
-    case 13: raw.scrollV[1] = block.GetFloat(param.id); break;
-    case 14: raw.framesH[1] = block.GetInt(param.id); break;
-    case 15: raw.framesV[1] = block.GetInt(param.id); break;
-    case 16: raw.frameTime[1] = block.GetFloat(param.id); break;
-    default: break;
+    case 0:
+      raw.colorKey = block.GetColor(param.id);
+      break;
+    case 1:
+      raw.colorKeyFlag = block.GetInt(param.id);
+      break;
+    case 2:
+      raw.renderLast = block.GetInt(param.id);
+      break;
+    case 3:
+      raw.renderFirst = block.GetInt(param.id);
+      break;
+    case 4:
+      raw.scrollU[0] = block.GetFloat(param.id);
+      break;
+    case 5:
+      raw.scrollV[0] = block.GetFloat(param.id);
+      break;
+    case 6:
+      raw.framesH[0] = block.GetInt(param.id);
+      break;
+    case 7:
+      raw.framesV[0] = block.GetInt(param.id);
+      break;
+    case 8:
+      raw.frameTime[0] = block.GetFloat(param.id);
+      break;
+    case 9:
+      raw.collideable = block.GetInt(param.id);
+      break;
+    case 10:
+      raw.dataId = block.GetInt(param.id);
+      break;
+    case 11:
+      raw.visible = block.GetInt(param.id);
+      break;
+    case 12:
+      raw.scrollU[1] = block.GetFloat(param.id);
+      break;
+    case 13:
+      raw.scrollV[1] = block.GetFloat(param.id);
+      break;
+    case 14:
+      raw.framesH[1] = block.GetInt(param.id);
+      break;
+    case 15:
+      raw.framesV[1] = block.GetInt(param.id);
+      break;
+    case 16:
+      raw.frameTime[1] = block.GetFloat(param.id);
+      break;
+    default:
+      break;
   }
 }
 
@@ -152,9 +191,7 @@ formats::UserText UserTextOf(const INode& node) {
 
 formats::Vec3f Stored(Point3 p) { return {p.x, p.z, p.y}; }
 
-bool IsEngineMaterialClassName(const std::string& className) {
-  return className == "QH Mat" || className == "TL Mat";
-}
+bool IsEngineMaterialClassName(const std::string& className) { return className == "QH Mat" || className == "TL Mat"; }
 
 formats::MaterialProperties ReadEngineProperties(const Mtl& material) {
   const ICustAttribContainer* container = material.GetCustAttribContainer();
@@ -171,7 +208,7 @@ formats::MaterialProperties ReadEngineProperties(const Mtl& material) {
     const CustAttrib* attrib = container->GetCustAttrib(i);
     if (!attrib || attrib->NumParamBlocks() < 1) continue;
     const IParamBlock2* block = attrib->GetParamBlock(0);
-    if (!block) continue;  // an attribute without a parameter block has nothing to read
+    if (!block) continue; // an attribute without a parameter block has nothing to read
     for (int p = 0; p < block->NumParams(); ++p) {
       const std::string& name = block->GetInternalName(p);
       for (const PropertyParam& param : kPropertyParams) {
@@ -353,7 +390,8 @@ formats::MeshRecord BuildModelMesh(const INode& node, TriMesh& mesh, const Mater
     const TriFace& face = mesh.faces[f];
     for (int c = 0; c < 3; ++c) {
       const std::int32_t corner = static_cast<std::int32_t>(3 * f) + c;
-      positions.push_back({objectTM.PointTransform(SafeVertex(mesh, face.v[static_cast<std::size_t>(c)])) - pivot, corner});
+      positions.push_back(
+          {objectTM.PointTransform(SafeVertex(mesh, face.v[static_cast<std::size_t>(c)])) - pivot, corner});
       if (hasUV) uvs.push_back({mesh.MapVertex(1, f, c), corner});
       if (hasColors) {
         Point3 color = mesh.MapVertex(0, f, c);

@@ -35,8 +35,8 @@ std::string SubTextureName(const Mtl& material, int slot);
 class MaterialCollector {
 public:
   enum class ShellRule {
-    Model,  // every sub-material of a shell is collected
-    Scene,  // a shell nested in a shell is skipped
+    Model, // every sub-material of a shell is collected
+    Scene, // a shell nested in a shell is skipped
   };
   explicit MaterialCollector(ShellRule rule = ShellRule::Model) : rule_(rule) {}
 
@@ -59,7 +59,13 @@ private:
 };
 
 // Node kinds of the model and scene exporters.
-enum class NodeKind { None, Light, Helper, Spline, Mesh };
+enum class NodeKind {
+  None,
+  Light,
+  Helper,
+  Spline,
+  Mesh
+};
 
 // Whether a node's evaluated object may enter the model node list: a light,
 // a helper, or something convertible to a spline shape or triangle mesh.

@@ -14,8 +14,8 @@ namespace exporters {
 
 struct TriFace {
   std::array<std::uint32_t, 3> v{0, 0, 0};
-  std::uint32_t smGroup = 0;  // smoothing-group bits
-  std::uint32_t flags = 0;    // the material id is the high 16 bits
+  std::uint32_t smGroup = 0; // smoothing-group bits
+  std::uint32_t flags = 0;   // the material id is the high 16 bits
 
   std::uint16_t getMatID() const { return static_cast<std::uint16_t>(flags >> 16); }
   void setMatID(std::uint16_t id) { flags = (flags & 0xFFFFu) | (std::uint32_t{id} << 16); }
@@ -29,7 +29,7 @@ struct MapFace {
 struct MapChannel {
   bool supported = false;
   std::vector<Point3> verts;
-  std::vector<MapFace> faces;  // one per mesh face when supported
+  std::vector<MapFace> faces; // one per mesh face when supported
 };
 
 // A normal of a vertex, valid for the faces whose smoothing bits share a bit
@@ -42,7 +42,7 @@ struct RNormal {
 // The render-normal record of one vertex.
 struct RVertex {
   static constexpr std::uint32_t kSpecifiedNormal = 0x4000;
-  std::uint32_t flags = 0;   // kSpecifiedNormal: `explicitNormal` is used
+  std::uint32_t flags = 0; // kSpecifiedNormal: `explicitNormal` is used
   Point3 explicitNormal;
   std::vector<RNormal> normals;
 };
@@ -91,7 +91,7 @@ private:
 
 struct Spline3D {
   bool closed = false;
-  std::vector<Point3> knots;  // object-space knot points
+  std::vector<Point3> knots; // object-space knot points
 
   int KnotCount() const { return static_cast<int>(knots.size()); }
   Point3 GetKnotPoint(int i) const { return knots[static_cast<std::size_t>(i)]; }

@@ -238,10 +238,14 @@ ButtonResult OnRemoveProperties(exporters::Interface& host, exporters::HostUI& u
 
 const exporters::ClassDesc2* KivrelLibrary::LibClassDesc(int i) const {
   switch (i) {
-    case 0: return &utility_;
-    case 1: return &matAttrib_;
-    case 2: return &nodeAttrib_;
-    default: return nullptr;
+    case 0:
+      return &utility_;
+    case 1:
+      return &matAttrib_;
+    case 2:
+      return &nodeAttrib_;
+    default:
+      return nullptr;
   }
 }
 

@@ -53,12 +53,12 @@ enum MatParam : int {
 // The user-interface side of one material parameter (dialog 1062).
 struct ParamUI {
   int id = 0;
-  const char* control = "";  // "colour swatch", "check box", "spinner"
-  int controlId = 0;         // swatch, check box or spinner
-  int editId = 0;            // the spinner's edit box, 0 for none
-  float step = 0.0f;         // spinner step, 0 for none
+  const char* control = ""; // "colour swatch", "check box", "spinner"
+  int controlId = 0;        // swatch, check box or spinner
+  int editId = 0;           // the spinner's edit box, 0 for none
+  float step = 0.0f;        // spinner step, 0 for none
   const char* label = "";
-  int nameString = 0;        // string table id of the parameter's name
+  int nameString = 0; // string table id of the parameter's name
 };
 
 // The material attribute's block descriptor: id 0, "parameters", owned by
@@ -132,18 +132,20 @@ public:
   Class_ID ClassID() const override { return kNodeCustAttribClassId; }
   std::string Category() const override { return LoadKivrelString(2); }
   std::string InternalName() const override { return "NodeCustAttrib"; }
-  std::unique_ptr<exporters::CustAttrib> CreateCustAttrib() const override { return std::make_unique<NodeCustAttrib>(); }
+  std::unique_ptr<exporters::CustAttrib> CreateCustAttrib() const override {
+    return std::make_unique<NodeCustAttrib>();
+  }
 };
 
 // What a button press did.
 enum class ButtonResult {
-  NoMaterial,      // no material editor or no current material: nothing happens
-  NoContainer,     // remove: the material has no attribute container
+  NoMaterial,  // no material editor or no current material: nothing happens
+  NoContainer, // remove: the material has no attribute container
   Added,
   Removed,
-  AlreadyPresent,  // warned
-  NotPresent,      // warned
-  CreateFailed,    // the host could not create the attribute class
+  AlreadyPresent, // warned
+  NotPresent,     // warned
+  CreateFailed,   // the host could not create the attribute class
 };
 
 // The index of the first attribute whose block belongs to "TL Mat", or -1.

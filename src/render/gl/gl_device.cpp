@@ -28,19 +28,27 @@ using gl::UniformBlock;
 struct GlFormat {
   GLenum internal = 0, format = 0, type = 0;
   bool compressed = false;
-  bool alphaOnly = false;  // A8: sampled as (0, 0, 0, a)
+  bool alphaOnly = false; // A8: sampled as (0, 0, 0, a)
 };
 
 GlFormat TextureFormat(PixelFormat format, bool dxtSupported) {
   switch (format) {
-    case PixelFormat::A8R8G8B8: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
-    case PixelFormat::X8R8G8B8: return {GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
-    case PixelFormat::R8G8B8: return {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE};
-    case PixelFormat::R5G6B5: return {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
-    case PixelFormat::X1R5G5B5: return {GL_RGB8, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
-    case PixelFormat::A1R5G5B5: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
-    case PixelFormat::A4R4G4B4: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
-    case PixelFormat::A8: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE, false, true};
+    case PixelFormat::A8R8G8B8:
+      return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+    case PixelFormat::X8R8G8B8:
+      return {GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+    case PixelFormat::R8G8B8:
+      return {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE};
+    case PixelFormat::R5G6B5:
+      return {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+    case PixelFormat::X1R5G5B5:
+      return {GL_RGB8, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+    case PixelFormat::A1R5G5B5:
+      return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+    case PixelFormat::A4R4G4B4:
+      return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+    case PixelFormat::A8:
+      return {GL_R8, GL_RED, GL_UNSIGNED_BYTE, false, true};
     case PixelFormat::DXT1:
       if (dxtSupported) return {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true};
       return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
@@ -50,7 +58,8 @@ GlFormat TextureFormat(PixelFormat format, bool dxtSupported) {
     case PixelFormat::DXT5:
       if (dxtSupported) return {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true};
       return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -74,12 +83,18 @@ GLenum FaceTarget(const Texture& texture, std::uint32_t face) {
 
 GLenum PrimitiveMode(PrimitiveType type) {
   switch (type) {
-    case PrimitiveType::PointList: return GL_POINTS;
-    case PrimitiveType::LineList: return GL_LINES;
-    case PrimitiveType::LineStrip: return GL_LINE_STRIP;
-    case PrimitiveType::TriangleList: return GL_TRIANGLES;
-    case PrimitiveType::TriangleStrip: return GL_TRIANGLE_STRIP;
-    case PrimitiveType::TriangleFan: return GL_TRIANGLE_FAN;
+    case PrimitiveType::PointList:
+      return GL_POINTS;
+    case PrimitiveType::LineList:
+      return GL_LINES;
+    case PrimitiveType::LineStrip:
+      return GL_LINE_STRIP;
+    case PrimitiveType::TriangleList:
+      return GL_TRIANGLES;
+    case PrimitiveType::TriangleStrip:
+      return GL_TRIANGLE_STRIP;
+    case PrimitiveType::TriangleFan:
+      return GL_TRIANGLE_FAN;
   }
   return GL_TRIANGLES;
 }
@@ -91,50 +106,79 @@ bool KnownPrimitive(PrimitiveType type) {
 
 GLenum BlendFactor(std::uint32_t blend) {
   switch (static_cast<Blend>(blend)) {
-    case Blend::Zero: return GL_ZERO;
-    case Blend::One: return GL_ONE;
-    case Blend::SrcColor: return GL_SRC_COLOR;
-    case Blend::InvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-    case Blend::SrcAlpha: return GL_SRC_ALPHA;
-    case Blend::InvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-    case Blend::DestAlpha: return GL_DST_ALPHA;
-    case Blend::InvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
-    case Blend::DestColor: return GL_DST_COLOR;
-    case Blend::InvDestColor: return GL_ONE_MINUS_DST_COLOR;
-    case Blend::SrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
-    default: return GL_ONE;
+    case Blend::Zero:
+      return GL_ZERO;
+    case Blend::One:
+      return GL_ONE;
+    case Blend::SrcColor:
+      return GL_SRC_COLOR;
+    case Blend::InvSrcColor:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case Blend::SrcAlpha:
+      return GL_SRC_ALPHA;
+    case Blend::InvSrcAlpha:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    case Blend::DestAlpha:
+      return GL_DST_ALPHA;
+    case Blend::InvDestAlpha:
+      return GL_ONE_MINUS_DST_ALPHA;
+    case Blend::DestColor:
+      return GL_DST_COLOR;
+    case Blend::InvDestColor:
+      return GL_ONE_MINUS_DST_COLOR;
+    case Blend::SrcAlphaSat:
+      return GL_SRC_ALPHA_SATURATE;
+    default:
+      return GL_ONE;
   }
 }
 
 GLenum CompareFunction(std::uint32_t func) {
   switch (static_cast<CompareFunc>(func)) {
-    case CompareFunc::Never: return GL_NEVER;
-    case CompareFunc::Less: return GL_LESS;
-    case CompareFunc::Equal: return GL_EQUAL;
-    case CompareFunc::LessEqual: return GL_LEQUAL;
-    case CompareFunc::Greater: return GL_GREATER;
-    case CompareFunc::NotEqual: return GL_NOTEQUAL;
-    case CompareFunc::GreaterEqual: return GL_GEQUAL;
-    default: return GL_ALWAYS;
+    case CompareFunc::Never:
+      return GL_NEVER;
+    case CompareFunc::Less:
+      return GL_LESS;
+    case CompareFunc::Equal:
+      return GL_EQUAL;
+    case CompareFunc::LessEqual:
+      return GL_LEQUAL;
+    case CompareFunc::Greater:
+      return GL_GREATER;
+    case CompareFunc::NotEqual:
+      return GL_NOTEQUAL;
+    case CompareFunc::GreaterEqual:
+      return GL_GEQUAL;
+    default:
+      return GL_ALWAYS;
   }
 }
 
 GLenum BlendEquation(std::uint32_t op) {
   switch (static_cast<BlendOp>(op)) {
-    case BlendOp::Subtract: return GL_FUNC_SUBTRACT;
-    case BlendOp::RevSubtract: return GL_FUNC_REVERSE_SUBTRACT;
-    case BlendOp::Min: return GL_MIN;
-    case BlendOp::Max: return GL_MAX;
-    default: return GL_FUNC_ADD;
+    case BlendOp::Subtract:
+      return GL_FUNC_SUBTRACT;
+    case BlendOp::RevSubtract:
+      return GL_FUNC_REVERSE_SUBTRACT;
+    case BlendOp::Min:
+      return GL_MIN;
+    case BlendOp::Max:
+      return GL_MAX;
+    default:
+      return GL_FUNC_ADD;
   }
 }
 
 GLint AddressMode(std::uint32_t mode) {
   switch (static_cast<TextureAddress>(mode)) {
-    case TextureAddress::Mirror: return GL_MIRRORED_REPEAT;
-    case TextureAddress::Clamp: return GL_CLAMP_TO_EDGE;
-    case TextureAddress::Border: return GL_CLAMP_TO_BORDER;
-    default: return GL_REPEAT;
+    case TextureAddress::Mirror:
+      return GL_MIRRORED_REPEAT;
+    case TextureAddress::Clamp:
+      return GL_CLAMP_TO_EDGE;
+    case TextureAddress::Border:
+      return GL_CLAMP_TO_BORDER;
+    default:
+      return GL_REPEAT;
   }
 }
 
@@ -145,9 +189,7 @@ void ArgbToFloats(std::uint32_t argb, float out[4]) {
   out[3] = float(argb >> 24) / 255.0f;
 }
 
-void ColourToFloats(const ColorF& c, float out[4]) {
-  out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a;
-}
+void ColourToFloats(const ColorF& c, float out[4]) { out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a; }
 
 void MatrixToFloats(const Matrix& m, float out[16]) { std::memcpy(out, m.m, sizeof m.m); }
 
@@ -924,7 +966,7 @@ void GlDevice::Clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint
   glScissor(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
   glClear(mask);
   glDisable(GL_SCISSOR_TEST);
-  dirty_ |= kDirtyFixed;  // the write masks were changed
+  dirty_ |= kDirtyFixed; // the write masks were changed
 }
 
 bool GlDevice::Present() {
@@ -980,8 +1022,7 @@ bool GlDevice::ReadFramebuffer(GLuint framebuffer, PixelImage& out) {
   out.height = options_.height;
   out.pixels.assign(std::size_t(out.width) * out.height, 0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-  glReadPixels(0, 0, GLsizei(out.width), GLsizei(out.height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-               out.pixels.data());
+  glReadPixels(0, 0, GLsizei(out.width), GLsizei(out.height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out.pixels.data());
   RestoreFramebuffer();
   return glGetError() == GL_NO_ERROR;
 }
@@ -1023,7 +1064,9 @@ void GlDevice::SetRenderState(RenderState state, std::uint32_t value) {
   switch (state) {
     case RenderState::AlphaRef:
     case RenderState::Ambient:
-    case RenderState::TextureFactor: dirty_ |= kDirtyMisc; break;
+    case RenderState::TextureFactor:
+      dirty_ |= kDirtyMisc;
+      break;
     case RenderState::ZEnable:
     case RenderState::ZWriteEnable:
     case RenderState::ZFunc:
@@ -1034,9 +1077,15 @@ void GlDevice::SetRenderState(RenderState state, std::uint32_t value) {
     case RenderState::CullMode:
     case RenderState::FillMode:
     case RenderState::ColorWriteEnable:
-    case RenderState::MultisampleAntialias: dirty_ |= kDirtyFixed; break;
-    case RenderState::ClipPlaneEnable: dirty_ |= kDirtyKey | kDirtyFixed; break;
-    default: dirty_ |= kDirtyKey; break;
+    case RenderState::MultisampleAntialias:
+      dirty_ |= kDirtyFixed;
+      break;
+    case RenderState::ClipPlaneEnable:
+      dirty_ |= kDirtyKey | kDirtyFixed;
+      break;
+    default:
+      dirty_ |= kDirtyKey;
+      break;
   }
 }
 
@@ -1055,8 +1104,12 @@ void GlDevice::SetTextureStageState(std::uint32_t stage, TextureStageState state
     case TextureStageState::MipFilter:
     case TextureStageState::MipMapLodBias:
     case TextureStageState::MaxMipLevel:
-    case TextureStageState::MaxAnisotropy: samplerDirty_ |= 1u << stage; break;
-    default: dirty_ |= kDirtyKey; break;
+    case TextureStageState::MaxAnisotropy:
+      samplerDirty_ |= 1u << stage;
+      break;
+    default:
+      dirty_ |= kDirtyKey;
+      break;
   }
 }
 
@@ -1215,7 +1268,8 @@ void GlDevice::UpdateUniforms() {
     MatrixToFloats(Inverse(worldView, inverse) ? Transpose(inverse) : worldView, u.normalMatrix);
   }
   if (dirty_ & kDirtyTextureMatrices) {
-    for (std::uint32_t s = 0; s < kMaxTextureStages; ++s) MatrixToFloats(state_.textureTransforms[s], u.textureMatrix[s]);
+    for (std::uint32_t s = 0; s < kMaxTextureStages; ++s)
+      MatrixToFloats(state_.textureTransforms[s], u.textureMatrix[s]);
   }
   if (dirty_ & kDirtyMaterial) {
     const Material& m = state_.material;
@@ -1248,7 +1302,8 @@ void GlDevice::UpdateUniforms() {
     ArgbToFloats(state_.Get(RenderState::TextureFactor), u.textureFactor);
     std::copy(state_.clipPlanes[0].begin(), state_.clipPlanes[0].end(), u.clipPlane);
     const Viewport& v = state_.viewport;
-    u.viewport[0] = float(v.x), u.viewport[1] = float(v.y), u.viewport[2] = float(v.width), u.viewport[3] = float(v.height);
+    u.viewport[0] = float(v.x), u.viewport[1] = float(v.y), u.viewport[2] = float(v.width),
+    u.viewport[3] = float(v.height);
     u.misc[1] = float(state_.Get(RenderState::AlphaRef) & 0xFF);
   }
   if (dirty_ & (kDirtyMatrices | kDirtyTextureMatrices | kDirtyMaterial | kDirtyLights | kDirtyMisc) ||
@@ -1296,13 +1351,17 @@ void GlDevice::ApplyFixedState() {
       glEnable(GL_CULL_FACE);
       glCullFace(GL_BACK);
       break;
-    default: glDisable(GL_CULL_FACE); break;
+    default:
+      glDisable(GL_CULL_FACE);
+      break;
   }
   std::uint32_t mask = s.Get(RenderState::ColorWriteEnable);
   glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE, mask & 4 ? GL_TRUE : GL_FALSE,
               mask & 8 ? GL_TRUE : GL_FALSE);
   auto fill = static_cast<FillMode>(s.Get(RenderState::FillMode));
-  glPolygonMode(GL_FRONT_AND_BACK, fill == FillMode::Wireframe ? GL_LINE : fill == FillMode::Point ? GL_POINT : GL_FILL);
+  glPolygonMode(GL_FRONT_AND_BACK, fill == FillMode::Wireframe ? GL_LINE
+                                   : fill == FillMode::Point   ? GL_POINT
+                                                               : GL_FILL);
   if (s.Get(RenderState::MultisampleAntialias)) {
     glEnable(GL_MULTISAMPLE);
   } else {
@@ -1475,11 +1534,11 @@ bool GlDevice::DrawPrimitiveUP(PrimitiveType type, std::uint32_t primitiveCount,
 }
 
 bool GlDevice::DrawIndexedPrimitiveUP(PrimitiveType type, std::uint32_t minIndex, std::uint32_t numVertices,
-                                      std::uint32_t primitiveCount, const std::uint16_t* indices,
-                                      const void* vertices, std::uint32_t stride) {
+                                      std::uint32_t primitiveCount, const std::uint16_t* indices, const void* vertices,
+                                      std::uint32_t stride) {
   std::uint32_t vertexSize = fvf::VertexSize(state_.vertexFormat);
-  if (!vertices || !indices || !KnownPrimitive(type) || vertexSize == 0 || stride < vertexSize ||
-      primitiveCount == 0 || numVertices == 0) {
+  if (!vertices || !indices || !KnownPrimitive(type) || vertexSize == 0 || stride < vertexSize || primitiveCount == 0 ||
+      numVertices == 0) {
     return false;
   }
   std::uint64_t count = VertexCountFor(type, primitiveCount);

@@ -14,13 +14,13 @@
 namespace render {
 
 struct GlDeviceOptions {
-  std::uint32_t width = 1024, height = 768;  // back buffer
-  std::uint32_t samples = 0;                 // multisampling of the back buffer (0: off)
+  std::uint32_t width = 1024, height = 768; // back buffer
+  std::uint32_t samples = 0;                // multisampling of the back buffer (0: off)
   // Called by Present after the back buffer was drawn to the window's
   // default framebuffer; empty when there is no window to show (tests and
   // tools), in which case Present only keeps the front buffer.
   std::function<void()> swapBuffers;
-  std::uint32_t windowWidth = 0, windowHeight = 0;  // 0: the back buffer size
+  std::uint32_t windowWidth = 0, windowHeight = 0; // 0: the back buffer size
 };
 
 // nullptr (with the reason in `error`) when the context lacks what the device

@@ -57,7 +57,8 @@ void AppendLight(std::string& s, std::uint32_t i, std::uint8_t type) {
       s += "    float rho = dot(normalize(lightDirection[" + n + "].xyz), -L);\n";
       s += "    vec2 cone = lightCone[" + n + "].xy;\n";
       s += "    float spot = rho > cone.x ? 1.0 : (rho <= cone.y ? 0.0 : pow((rho - cone.y) / (cone.x - cone.y), "
-           "lightDirection[" + n + "].w));\n";
+           "lightDirection[" +
+           n + "].w));\n";
       s += "    att *= spot;\n";
     }
   }
@@ -74,12 +75,24 @@ void AppendLight(std::string& s, std::uint32_t i, std::uint8_t type) {
 std::string Argument(std::uint32_t arg, std::uint32_t stage, bool alpha) {
   std::string base;
   switch (arg & texarg::kSelectMask) {
-    case texarg::kDiffuse: base = "vDiffuse"; break;
-    case texarg::kCurrent: base = "cur"; break;
-    case texarg::kTexture: base = "tex" + Num(stage); break;
-    case texarg::kTFactor: base = "textureFactor"; break;
-    case texarg::kSpecular: base = "vSpecular"; break;
-    default: base = "vec4(0.0)"; break;
+    case texarg::kDiffuse:
+      base = "vDiffuse";
+      break;
+    case texarg::kCurrent:
+      base = "cur";
+      break;
+    case texarg::kTexture:
+      base = "tex" + Num(stage);
+      break;
+    case texarg::kTFactor:
+      base = "textureFactor";
+      break;
+    case texarg::kSpecular:
+      base = "vSpecular";
+      break;
+    default:
+      base = "vec4(0.0)";
+      break;
   }
   if (arg & texarg::kAlphaReplicate) base = "vec4((" + base + ").a)";
   if (arg & texarg::kComplement) base = "(vec4(1.0) - " + base + ")";
@@ -92,32 +105,54 @@ std::string Operation(std::uint32_t op, const std::string& a0, const std::string
   std::string tex = "tex" + Num(stage);
   std::string one = alpha ? "1.0" : "vec3(1.0)";
   switch (static_cast<TextureOp>(op)) {
-    case TextureOp::SelectArg1: return a1;
-    case TextureOp::SelectArg2: return a2;
-    case TextureOp::Modulate: return a1 + " * " + a2;
-    case TextureOp::Modulate2x: return a1 + " * " + a2 + " * 2.0";
-    case TextureOp::Modulate4x: return a1 + " * " + a2 + " * 4.0";
-    case TextureOp::Add: return a1 + " + " + a2;
-    case TextureOp::AddSigned: return a1 + " + " + a2 + " - 0.5";
-    case TextureOp::AddSigned2x: return "(" + a1 + " + " + a2 + " - 0.5) * 2.0";
-    case TextureOp::Subtract: return a1 + " - " + a2;
-    case TextureOp::AddSmooth: return a1 + " + " + a2 + " - " + a1 + " * " + a2;
-    case TextureOp::BlendDiffuseAlpha: return "mix(" + a2 + ", " + a1 + ", vDiffuse.a)";
-    case TextureOp::BlendTextureAlpha: return "mix(" + a2 + ", " + a1 + ", " + tex + ".a)";
-    case TextureOp::BlendFactorAlpha: return "mix(" + a2 + ", " + a1 + ", textureFactor.a)";
-    case TextureOp::BlendCurrentAlpha: return "mix(" + a2 + ", " + a1 + ", cur.a)";
-    case TextureOp::BlendTextureAlphaPM: return a1 + " + " + a2 + " * (1.0 - " + tex + ".a)";
-    case TextureOp::PreModulate: return a1;
-    case TextureOp::ModulateAlphaAddColor: return alpha ? a1 : a1 + " + " + alphaOfArg1 + " * " + a2;
-    case TextureOp::ModulateColorAddAlpha: return alpha ? a1 : a1 + " * " + a2 + " + " + alphaOfArg1;
+    case TextureOp::SelectArg1:
+      return a1;
+    case TextureOp::SelectArg2:
+      return a2;
+    case TextureOp::Modulate:
+      return a1 + " * " + a2;
+    case TextureOp::Modulate2x:
+      return a1 + " * " + a2 + " * 2.0";
+    case TextureOp::Modulate4x:
+      return a1 + " * " + a2 + " * 4.0";
+    case TextureOp::Add:
+      return a1 + " + " + a2;
+    case TextureOp::AddSigned:
+      return a1 + " + " + a2 + " - 0.5";
+    case TextureOp::AddSigned2x:
+      return "(" + a1 + " + " + a2 + " - 0.5) * 2.0";
+    case TextureOp::Subtract:
+      return a1 + " - " + a2;
+    case TextureOp::AddSmooth:
+      return a1 + " + " + a2 + " - " + a1 + " * " + a2;
+    case TextureOp::BlendDiffuseAlpha:
+      return "mix(" + a2 + ", " + a1 + ", vDiffuse.a)";
+    case TextureOp::BlendTextureAlpha:
+      return "mix(" + a2 + ", " + a1 + ", " + tex + ".a)";
+    case TextureOp::BlendFactorAlpha:
+      return "mix(" + a2 + ", " + a1 + ", textureFactor.a)";
+    case TextureOp::BlendCurrentAlpha:
+      return "mix(" + a2 + ", " + a1 + ", cur.a)";
+    case TextureOp::BlendTextureAlphaPM:
+      return a1 + " + " + a2 + " * (1.0 - " + tex + ".a)";
+    case TextureOp::PreModulate:
+      return a1;
+    case TextureOp::ModulateAlphaAddColor:
+      return alpha ? a1 : a1 + " + " + alphaOfArg1 + " * " + a2;
+    case TextureOp::ModulateColorAddAlpha:
+      return alpha ? a1 : a1 + " * " + a2 + " + " + alphaOfArg1;
     case TextureOp::ModulateInvAlphaAddColor:
       return alpha ? a1 : "(1.0 - " + alphaOfArg1 + ") * " + a2 + " + " + a1;
     case TextureOp::ModulateInvColorAddAlpha:
       return alpha ? a1 : "(" + one + " - " + a1 + ") * " + a2 + " + " + alphaOfArg1;
-    case TextureOp::DotProduct3: return alpha ? a1 : "vec3(dot3)";
-    case TextureOp::MultiplyAdd: return a0 + " + " + a1 + " * " + a2;
-    case TextureOp::Lerp: return "mix(" + a2 + ", " + a1 + ", " + a0 + ")";
-    default: return alpha ? "cur.a" : "cur.rgb";
+    case TextureOp::DotProduct3:
+      return alpha ? a1 : "vec3(dot3)";
+    case TextureOp::MultiplyAdd:
+      return a0 + " + " + a1 + " * " + a2;
+    case TextureOp::Lerp:
+      return "mix(" + a2 + ", " + a1 + ", " + a0 + ")";
+    default:
+      return alpha ? "cur.a" : "cur.rgb";
   }
 }
 
@@ -184,7 +219,8 @@ ProgramKey MakeProgramKey(const DeviceState& state) {
     stage.colorArg1 = Byte(state.Get(s, TextureStageState::ColorArg1) & 0x3F);
     stage.colorArg2 = Byte(state.Get(s, TextureStageState::ColorArg2) & 0x3F);
     stage.alphaArg0 = Byte(state.Get(s, TextureStageState::AlphaArg0) & 0x3F);
-    stage.alphaArg1 = alphaPassThrough ? Byte(texarg::kCurrent) : Byte(state.Get(s, TextureStageState::AlphaArg1) & 0x3F);
+    stage.alphaArg1 =
+        alphaPassThrough ? Byte(texarg::kCurrent) : Byte(state.Get(s, TextureStageState::AlphaArg1) & 0x3F);
     stage.alphaArg2 = Byte(state.Get(s, TextureStageState::AlphaArg2) & 0x3F);
     const Texture* texture = state.textures[s];
     SamplerKind sampler = !texture ? SamplerKind::None : texture->IsCube() ? SamplerKind::Cube : SamplerKind::Texture2D;
@@ -258,11 +294,14 @@ std::string VertexShaderSource(const ProgramKey& key) {
     const StageKey& stage = key.stages[st];
     std::string c = "vTex" + Num(st);
     switch (stage.coordGeneration) {
-      case 1: s += "  " + c + " = vec4(N, 1.0);\n"; break;
-      case 2: s += "  " + c + " = vec4(P, 1.0);\n"; break;
+      case 1:
+        s += "  " + c + " = vec4(N, 1.0);\n";
+        break;
+      case 2:
+        s += "  " + c + " = vec4(P, 1.0);\n";
+        break;
       case 3:
-        s += std::string("  ") + c + " = vec4(reflect(" +
-             (key.localViewer ? "normalize(P)" : "vec3(0.0, 0.0, 1.0)") +
+        s += std::string("  ") + c + " = vec4(reflect(" + (key.localViewer ? "normalize(P)" : "vec3(0.0, 0.0, 1.0)") +
              ", dot(N, N) > 0.0 ? normalize(N) : N), 1.0);\n";
         break;
       default:
@@ -316,12 +355,12 @@ std::string FragmentShaderSource(const ProgramKey& key) {
     if (st > 0 && key.stages[st - 1].colorOp == static_cast<std::uint8_t>(TextureOp::PreModulate)) {
       s += "  cur.rgb *= tex" + n + ".rgb;\n";
     }
-    std::string colour = Operation(stage.colorOp, Argument(stage.colorArg0, st, false),
-                                   Argument(stage.colorArg1, st, false), Argument(stage.colorArg2, st, false),
-                                   Argument(stage.colorArg1, st, true), st, false);
-    std::string alpha = Operation(stage.alphaOp, Argument(stage.alphaArg0, st, true),
-                                  Argument(stage.alphaArg1, st, true), Argument(stage.alphaArg2, st, true),
-                                  Argument(stage.alphaArg1, st, true), st, true);
+    std::string colour =
+        Operation(stage.colorOp, Argument(stage.colorArg0, st, false), Argument(stage.colorArg1, st, false),
+                  Argument(stage.colorArg2, st, false), Argument(stage.colorArg1, st, true), st, false);
+    std::string alpha =
+        Operation(stage.alphaOp, Argument(stage.alphaArg0, st, true), Argument(stage.alphaArg1, st, true),
+                  Argument(stage.alphaArg2, st, true), Argument(stage.alphaArg1, st, true), st, true);
     s += "  {\n";
     if (stage.colorOp == static_cast<std::uint8_t>(TextureOp::DotProduct3)) {
       s += "    float dot3 = clamp(4.0 * dot(" + Argument(stage.colorArg1, st, false) + " - 0.5, " +

@@ -13,7 +13,11 @@
 
 namespace render::gl {
 
-enum class SamplerKind : std::uint8_t { None = 0, Texture2D = 1, Cube = 2 };
+enum class SamplerKind : std::uint8_t {
+  None = 0,
+  Texture2D = 1,
+  Cube = 2
+};
 
 struct StageKey {
   std::uint8_t colorOp = 0, colorArg0 = 0, colorArg1 = 0, colorArg2 = 0;
@@ -31,10 +35,10 @@ struct ProgramKey {
   std::uint8_t lighting = 0;
   std::uint8_t localViewer = 0;
   std::uint8_t normalizeNormals = 0;
-  std::uint8_t specularAdd = 0;  // add the specular colour after the stages
+  std::uint8_t specularAdd = 0; // add the specular colour after the stages
   std::uint8_t diffuseSource = 0, specularSource = 0, ambientSource = 0, emissiveSource = 0;
-  std::uint8_t lightTypes[kMaxLights] = {};  // 0: off, else LightType
-  std::uint8_t alphaFunc = 0;                // 0: no alpha test, else CompareFunc
+  std::uint8_t lightTypes[kMaxLights] = {}; // 0: off, else LightType
+  std::uint8_t alphaFunc = 0;               // 0: no alpha test, else CompareFunc
   std::uint8_t clipPlane = 0;
   std::uint8_t stageCount = 0;
   std::uint8_t pad = 0;
@@ -62,15 +66,15 @@ struct UniformBlock {
   float globalAmbient[4];
   float textureFactor[4];
   float clipPlane[4];
-  float viewport[4];  // x, y, width, height in pixels
-  float misc[4];      // material power, alpha reference (0..255)
+  float viewport[4]; // x, y, width, height in pixels
+  float misc[4];     // material power, alpha reference (0..255)
   float lightDiffuse[kMaxLights][4];
   float lightSpecular[kMaxLights][4];
   float lightAmbient[kMaxLights][4];
-  float lightPosition[kMaxLights][4];   // camera space, w = range
-  float lightDirection[kMaxLights][4];  // camera space, w = falloff
+  float lightPosition[kMaxLights][4];  // camera space, w = range
+  float lightDirection[kMaxLights][4]; // camera space, w = falloff
   float lightAttenuation[kMaxLights][4];
-  float lightCone[kMaxLights][4];  // cos(theta / 2), cos(phi / 2)
+  float lightCone[kMaxLights][4]; // cos(theta / 2), cos(phi / 2)
 };
 
 constexpr int kUniformBinding = 0;

@@ -29,10 +29,10 @@ enum class RecordKind {
   SetVertexFormat,
   SetStreamSource,
   SetIndices,
-  Draw,             // DrawPrimitive
-  DrawIndexed,      // DrawIndexedPrimitive
-  DrawUser,         // DrawPrimitiveUP
-  DrawIndexedUser,  // DrawIndexedPrimitiveUP
+  Draw,            // DrawPrimitive
+  DrawIndexed,     // DrawIndexedPrimitive
+  DrawUser,        // DrawPrimitiveUP
+  DrawIndexedUser, // DrawIndexedPrimitiveUP
   BeginRenderTarget,
   EndRenderTarget,
   SetGammaRamp,
@@ -45,7 +45,7 @@ struct Record {
   std::uint32_t index = 0;
   std::uint32_t key = 0;
   std::uint32_t value = 0;
-  const Texture* texture = nullptr;  // SetTexture, BeginRenderTarget
+  const Texture* texture = nullptr; // SetTexture, BeginRenderTarget
   CubeFace face = CubeFace::PositiveX;
 
   // Draws.
@@ -58,9 +58,9 @@ struct Record {
   std::uint32_t stride = 0;
   const VertexBuffer* vertexBuffer = nullptr;
   const IndexBuffer* indexBuffer = nullptr;
-  const Texture* renderTarget = nullptr;  // nullptr: the back buffer
+  const Texture* renderTarget = nullptr; // nullptr: the back buffer
   CubeFace renderTargetFace = CubeFace::PositiveX;
-  std::shared_ptr<const DeviceState> state;  // snapshot at the draw
+  std::shared_ptr<const DeviceState> state; // snapshot at the draw
 
   bool IsDraw() const {
     return kind == RecordKind::Draw || kind == RecordKind::DrawIndexed || kind == RecordKind::DrawUser ||
@@ -122,8 +122,7 @@ public:
                               std::uint32_t stride) override;
 
   std::unique_ptr<Texture> CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                                         PixelFormat format,
-                                         TextureUsage usage = TextureUsage::Managed) override;
+                                         PixelFormat format, TextureUsage usage = TextureUsage::Managed) override;
   std::unique_ptr<Texture> CreateCubeTexture(std::uint32_t size, std::uint32_t levels, PixelFormat format,
                                              TextureUsage usage = TextureUsage::Managed) override;
   bool BeginRenderTarget(Texture& texture, CubeFace face = CubeFace::PositiveX) override;

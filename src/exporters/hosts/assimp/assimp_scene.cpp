@@ -3,10 +3,10 @@
 #include "exporters/common/text.h"
 
 #include <assimp/BaseImporter.h>
-#include <assimp/Importer.hpp>
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <assimp/Importer.hpp>
 
 #include <algorithm>
 #include <bit>
@@ -44,8 +44,8 @@ void KeepSupportedLoaders(Assimp::Importer& importer) {
     if (!loader) continue;
     std::set<std::string> extensions;
     loader->GetExtensionList(extensions);
-    bool keep = std::any_of(extensions.begin(), extensions.end(),
-                            [](const std::string& e) { return kSupported.count(e) > 0; });
+    bool keep =
+        std::any_of(extensions.begin(), extensions.end(), [](const std::string& e) { return kSupported.count(e) > 0; });
     if (!keep) unwanted.push_back(loader);
   }
   for (Assimp::BaseImporter* loader : unwanted) {
@@ -75,8 +75,8 @@ const Matrix3 kYUpToZUp({1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {0, 0, 0});
 
 std::string SafeFileName(std::string name) {
   for (char& c : name) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-              c == '-';
+    bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     if (!ok) c = '_';
   }
   if (name.empty() || name.find_first_not_of('.') == std::string::npos) name = "texture" + name;
@@ -95,13 +95,13 @@ bool WriteBytes(const std::string& path, const void* data, std::size_t size) {
 // already stored blue, green, red, alpha).
 bool WriteTga(const std::string& path, const aiTexture& texture) {
   std::vector<std::uint8_t> bytes(18, 0);
-  bytes[2] = 2;  // uncompressed true colour
+  bytes[2] = 2; // uncompressed true colour
   bytes[12] = static_cast<std::uint8_t>(texture.mWidth & 0xFF);
   bytes[13] = static_cast<std::uint8_t>((texture.mWidth >> 8) & 0xFF);
   bytes[14] = static_cast<std::uint8_t>(texture.mHeight & 0xFF);
   bytes[15] = static_cast<std::uint8_t>((texture.mHeight >> 8) & 0xFF);
   bytes[16] = 32;
-  bytes[17] = 0x28;  // 8 alpha bits, top-left origin
+  bytes[17] = 0x28; // 8 alpha bits, top-left origin
   const std::size_t texels = std::size_t{texture.mWidth} * texture.mHeight;
   for (std::size_t i = 0; i < texels; ++i) {
     const aiTexel& t = texture.pcData[i];
@@ -119,7 +119,8 @@ public:
     frame_ = ZIsUp() ? Matrix3::Identity() : kYUpToZUp;
     if (ai_.mMetaData) {
       aiString format;
-      if (ai_.mMetaData->Get("SourceAsset_Format", format)) fbx_ |= FromAiString(format).find("FBX") != std::string::npos;
+      if (ai_.mMetaData->Get("SourceAsset_Format", format))
+        fbx_ |= FromAiString(format).find("FBX") != std::string::npos;
     }
     for (unsigned i = 0; i < ai_.mNumLights; ++i) lights_[FromAiString(ai_.mLights[i]->mName)] = ai_.mLights[i];
     for (unsigned i = 0; i < ai_.mNumCameras; ++i) cameras_.insert(FromAiString(ai_.mCameras[i]->mName));
@@ -225,13 +226,26 @@ private:
       const aiMetadataEntry& entry = meta->mValues[i];
       if (!entry.mData) continue;
       switch (entry.mType) {
-        case AI_BOOL: value = *static_cast<bool*>(entry.mData) ? "1" : "0"; break;
-        case AI_INT32: value = std::to_string(*static_cast<std::int32_t*>(entry.mData)); break;
-        case AI_UINT64: value = std::to_string(*static_cast<std::uint64_t*>(entry.mData)); break;
-        case AI_FLOAT: value = Format("%g", static_cast<double>(*static_cast<float*>(entry.mData))); break;
-        case AI_DOUBLE: value = Format("%g", *static_cast<double*>(entry.mData)); break;
-        case AI_AISTRING: value = FromAiString(*static_cast<aiString*>(entry.mData)); break;
-        default: continue;
+        case AI_BOOL:
+          value = *static_cast<bool*>(entry.mData) ? "1" : "0";
+          break;
+        case AI_INT32:
+          value = std::to_string(*static_cast<std::int32_t*>(entry.mData));
+          break;
+        case AI_UINT64:
+          value = std::to_string(*static_cast<std::uint64_t*>(entry.mData));
+          break;
+        case AI_FLOAT:
+          value = Format("%g", static_cast<double>(*static_cast<float*>(entry.mData)));
+          break;
+        case AI_DOUBLE:
+          value = Format("%g", *static_cast<double*>(entry.mData));
+          break;
+        case AI_AISTRING:
+          value = FromAiString(*static_cast<aiString*>(entry.mData));
+          break;
+        default:
+          continue;
       }
       out += key + " = " + value + "\r\n";
     }
@@ -244,7 +258,7 @@ private:
     struct Pending {
       const aiNode* node;
       MemoryNode* parent;
-      Matrix3 after;  // applied after the node's own transform
+      Matrix3 after; // applied after the node's own transform
     };
     std::vector<Pending> stack;
     const Matrix3 rootTM = ToMatrix(root->mTransformation) * frame_;
@@ -258,7 +272,8 @@ private:
       Pending pending = stack.back();
       stack.pop_back();
       if (!pending.node) continue;
-      MemoryNode& node = MakeNode(*pending.node, *pending.parent, ToMatrix(pending.node->mTransformation) * pending.after);
+      MemoryNode& node =
+          MakeNode(*pending.node, *pending.parent, ToMatrix(pending.node->mTransformation) * pending.after);
       for (unsigned i = pending.node->mNumChildren; i-- > 0;) {
         stack.push_back({pending.node->mChildren[i], &node, Matrix3()});
       }

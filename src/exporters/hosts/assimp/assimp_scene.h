@@ -36,9 +36,9 @@ struct LoadOptions {
 
 struct LoadResult {
   std::unique_ptr<memory::MemoryScene> scene;
-  std::string error;                  // set when scene is null
-  std::vector<std::string> warnings;  // sidecar remarks, textures not written
-  std::vector<std::string> writtenTextures;  // full paths
+  std::string error;                        // set when scene is null
+  std::vector<std::string> warnings;        // sidecar remarks, textures not written
+  std::vector<std::string> writtenTextures; // full paths
 };
 
 LoadResult LoadScene(const std::string& path, const LoadOptions& options);

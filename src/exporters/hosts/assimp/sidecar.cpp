@@ -67,14 +67,18 @@ std::optional<std::pair<ParamType, ParamValue>> ReadValue(const json& value) {
 
 json WriteValue(ParamType type, const IParamBlock2& block, int id) {
   switch (type) {
-    case ParamType::Int: return block.GetInt(id);
-    case ParamType::Bool: return block.GetInt(id) != 0;
-    case ParamType::Float: return block.GetFloat(id);
+    case ParamType::Int:
+      return block.GetInt(id);
+    case ParamType::Bool:
+      return block.GetInt(id) != 0;
+    case ParamType::Float:
+      return block.GetFloat(id);
     case ParamType::Color: {
       Color c = block.GetColor(id);
       return json::array({c.r, c.g, c.b});
     }
-    case ParamType::String: return block.GetStr(id);
+    case ParamType::String:
+      return block.GetStr(id);
   }
   return nullptr;
 }
@@ -213,9 +217,9 @@ std::unique_ptr<CustAttrib> MakeSidecarAttribute(const std::string& className, c
       continue;
     }
     const bool number = param.type == ParamType::Int || param.type == ParamType::Bool || param.type == ParamType::Float;
-    const bool fits = def->type == ParamType::Color ? param.type == ParamType::Color
+    const bool fits = def->type == ParamType::Color    ? param.type == ParamType::Color
                       : def->type == ParamType::String ? param.type == ParamType::String
-                                                        : number;
+                                                       : number;
     if (!fits) {
       warnings.push_back("attribute \"" + className + "\": parameter \"" + param.name + "\" has the wrong type");
       continue;
@@ -265,8 +269,8 @@ bool LoadSidecar(const std::string& inputPath, Sidecar& out, std::string& error)
   return true;
 }
 
-bool UpdateSidecarMaterial(const std::string& text, const std::string& material,
-                           const ICustAttribContainer& attributes, std::string& out, std::string& error) {
+bool UpdateSidecarMaterial(const std::string& text, const std::string& material, const ICustAttribContainer& attributes,
+                           std::string& out, std::string& error) {
   json document = text.empty() ? json::object() : json::parse(text, nullptr, false);
   if (document.is_discarded() || !document.is_object()) {
     error = "the sidecar is not a JSON object";

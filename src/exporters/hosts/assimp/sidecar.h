@@ -26,8 +26,8 @@ struct SidecarNode {
 
 struct SidecarSpline {
   std::string name;
-  Point3 position;  // world position in the host's Z-up frame
-  std::vector<Spline3D> splines;  // knots relative to the position
+  Point3 position;               // world position in the host's Z-up frame
+  std::vector<Spline3D> splines; // knots relative to the position
   SidecarNode flags;
 };
 
@@ -55,7 +55,7 @@ bool LoadSidecar(const std::string& inputPath, Sidecar& out, std::string& error)
 // parameters.
 struct SidecarParam {
   std::string name;
-  ParamType type = ParamType::Int;  // the type the JSON value has
+  ParamType type = ParamType::Int; // the type the JSON value has
   ParamValue value;
 };
 std::unique_ptr<CustAttrib> MakeSidecarAttribute(const std::string& className, const std::vector<SidecarParam>& values,
@@ -64,8 +64,8 @@ std::unique_ptr<CustAttrib> MakeSidecarAttribute(const std::string& className, c
 // Replaces the "attributes" list of one material in the sidecar text (the
 // rest of the document kept as it is) and returns the new text. A material
 // left without attributes drops its "attributes" entry.
-bool UpdateSidecarMaterial(const std::string& text, const std::string& material,
-                           const ICustAttribContainer& attributes, std::string& out, std::string& error);
+bool UpdateSidecarMaterial(const std::string& text, const std::string& material, const ICustAttribContainer& attributes,
+                           std::string& out, std::string& error);
 
 // The attributes of a container as the sidecar's JSON text (for "show").
 std::string AttributesAsJson(const ICustAttribContainer& attributes);

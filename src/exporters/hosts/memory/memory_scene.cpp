@@ -9,9 +9,7 @@ Mtl* MemoryMaterial::GetSubMtl(int i) const {
   return subs[static_cast<std::size_t>(i)];
 }
 
-bool MemoryMaterial::SubTexmapOn(int slot) const {
-  return slot >= 0 && slot < kMapSlotCount && mapOn_[slot];
-}
+bool MemoryMaterial::SubTexmapOn(int slot) const { return slot >= 0 && slot < kMapSlotCount && mapOn_[slot]; }
 
 Texmap* MemoryMaterial::GetSubTexmap(int slot) const {
   return (slot >= 0 && slot < kMapSlotCount) ? maps_[slot] : nullptr;
@@ -101,9 +99,7 @@ INode* MemoryNode::GetChildNode(int i) const {
   return children_[static_cast<std::size_t>(i)].get();
 }
 
-Matrix3 MemoryNode::GetNodeTM(TimeValue t) const {
-  return parent_ ? localTM * parent_->GetNodeTM(t) : localTM;
-}
+Matrix3 MemoryNode::GetNodeTM(TimeValue t) const { return parent_ ? localTM * parent_->GetNodeTM(t) : localTM; }
 
 Matrix3 MemoryNode::GetObjTMAfterWSM(TimeValue t) const { return objectOffset * GetNodeTM(t); }
 
@@ -186,16 +182,15 @@ MemoryMaterial* MemoryScene::FindMaterial(const std::string& name) {
 TriMesh MakeBox(float sizeX, float sizeY, float sizeZ) {
   TriMesh mesh;
   float x = sizeX / 2, y = sizeY / 2, z = sizeZ / 2;
-  mesh.verts = {{-x, -y, -z}, {x, -y, -z}, {-x, y, -z}, {x, y, -z},
-                {-x, -y, z},  {x, -y, z},  {-x, y, z},  {x, y, z}};
+  mesh.verts = {{-x, -y, -z}, {x, -y, -z}, {-x, y, -z}, {x, y, -z}, {-x, -y, z}, {x, -y, z}, {-x, y, z}, {x, y, z}};
   // Two faces per side, counter-clockwise seen from outside.
   const std::array<std::array<std::uint32_t, 6>, 6> sides{{
-      {0, 2, 3, 3, 1, 0},  // bottom
-      {4, 5, 7, 7, 6, 4},  // top
-      {0, 1, 5, 5, 4, 0},  // front
-      {1, 3, 7, 7, 5, 1},  // right
-      {3, 2, 6, 6, 7, 3},  // back
-      {2, 0, 4, 4, 6, 2},  // left
+      {0, 2, 3, 3, 1, 0}, // bottom
+      {4, 5, 7, 7, 6, 4}, // top
+      {0, 1, 5, 5, 4, 0}, // front
+      {1, 3, 7, 7, 5, 1}, // right
+      {3, 2, 6, 6, 7, 3}, // back
+      {2, 0, 4, 4, 6, 2}, // left
   }};
   mesh.maps[1].supported = true;
   mesh.maps[1].verts = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
@@ -231,8 +226,8 @@ TriMesh MakeGrid(int cellsX, int cellsY, float cellSize) {
     for (int i = 0; i < cellsX; ++i) {
       std::uint32_t a = static_cast<std::uint32_t>(j) * stride + static_cast<std::uint32_t>(i);
       std::uint32_t b = a + 1, c = a + stride, d = c + 1;
-      for (const std::array<std::uint32_t, 3>& tri : {std::array<std::uint32_t, 3>{a, b, d},
-                                                      std::array<std::uint32_t, 3>{d, c, a}}) {
+      for (const std::array<std::uint32_t, 3>& tri :
+           {std::array<std::uint32_t, 3>{a, b, d}, std::array<std::uint32_t, 3>{d, c, a}}) {
         TriFace face;
         face.v = tri;
         face.smGroup = 1;

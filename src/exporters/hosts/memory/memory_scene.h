@@ -57,7 +57,7 @@ public:
   float shininess = 0.1f;
   float shinStrength = 0.0f;
   bool twoSided = false;
-  std::vector<Mtl*> subs;  // multi and shell materials; null slots allowed
+  std::vector<Mtl*> subs; // multi and shell materials; null slots allowed
 
 private:
   std::string name_;
@@ -74,13 +74,19 @@ public:
   std::vector<SkinInfluence> GetVertexInfluences(int v) const override;
 
   bool physique = false;
-  std::vector<std::vector<SkinInfluence>> influences;  // per mesh vertex
+  std::vector<std::vector<SkinInfluence>> influences; // per mesh vertex
 };
 
 // An object a node evaluates to.
 class MemoryObject final : public Object {
 public:
-  enum class Kind { Mesh, Spline, Light, Helper, Other };
+  enum class Kind {
+    Mesh,
+    Spline,
+    Light,
+    Helper,
+    Other
+  };
 
   static std::shared_ptr<MemoryObject> MakeMesh(TriMesh mesh);
   static std::shared_ptr<MemoryObject> MakeSpline(SplineShape shape);
