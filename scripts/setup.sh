@@ -10,6 +10,8 @@ packages=(
   libstb-dev libsoundtouch-dev libvorbis-dev libogg-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libassimp-dev nlohmann-json3-dev
+  libfreetype-dev libcairo2-dev fonts-dejavu-core fonts-liberation2
+  xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

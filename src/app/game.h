@@ -7,9 +7,9 @@
 
 #include "app/command_line.h"
 #include "app/dx8_app.h"
-#include "app/game_state_queue.h"
 #include "app/placeholders.h"
 #include "audio/music_player.h"
+#include "base/game_state_queue.h"
 #include "overlay/frame_rate_label.h"
 #include "render/ref_manager.h"
 

@@ -32,13 +32,4 @@ bool FileExists(std::string_view path);
 // Every character through toupper.
 std::string ToUpper(std::string_view text);
 
-// Random numbers from the game's own generator (reproducible: the same seed
-// gives the same sequence). Draws are 15-bit values 0..32767.
-void SeedRandom(std::uint32_t seed);
-int RandomDraw();
-// a + draw / 32767 * (b - a): always within [a, b]; exactly a when a == b.
-float RandomFloat(float a, float b);
-// Uniform in [a, b] inclusive; a when a >= b.
-int RandomInt(int a, int b);
-
 } // namespace app

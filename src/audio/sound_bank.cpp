@@ -1,16 +1,6 @@
 #include "audio/sound_bank.h"
 
-#include <cstdlib>
-
-namespace {
-
-// An integer in [a, b] from the C library generator (a when a >= b).
-int RandomInt(int a, int b) {
-  if (a >= b) return a;
-  return a + std::rand() % (b - a + 1);
-}
-
-} // namespace
+#include "base/random.h"
 
 void SoundBank::AddSound(int set, std::string_view file, bool loop) {
   if (set < 0 || !cache_) return;
@@ -26,7 +16,8 @@ audio::engine::Channel SoundBank::PlayRandom(int set, int volume) {
   if (set < 0 || static_cast<std::size_t>(set) >= sets_.size() || !system_) return {};
   const auto& sounds = sets_[static_cast<std::size_t>(set)];
   if (sounds.empty()) return {};
-  audio::engine::Sound* sound = sounds[static_cast<std::size_t>(RandomInt(0, static_cast<int>(sounds.size()) - 1))];
+  audio::engine::Sound* sound =
+      sounds[static_cast<std::size_t>(base::RandomInt(0, static_cast<int>(sounds.size()) - 1))];
   audio::engine::Channel channel;
   // Started paused so that not one frame is mixed before the volume is set.
   if (system_->PlaySound(sound, true, &channel) != audio::engine::Result::Ok) return {};

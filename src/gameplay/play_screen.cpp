@@ -3,7 +3,7 @@
 
 #include "gameplay/play_screen.h"
 
-#include "app/game_state_queue.h"
+#include "base/game_state_queue.h"
 #include "input/actions.h"
 #include "input/joystick.h"
 #include "input/keyboard_state.h"

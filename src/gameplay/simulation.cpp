@@ -1,7 +1,7 @@
 #include "gameplay/simulation.h"
 
-#include "app/game_state_queue.h"
 #include "audio/engine/system.h"
+#include "base/game_state_queue.h"
 #include "gameplay/autoplay.h"
 #include "gameplay/play_screen.h"
 #include "input/joystick.h"

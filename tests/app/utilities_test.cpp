@@ -3,6 +3,7 @@
 #include "app/display_checks.h"
 #include "app/errors.h"
 #include "app/screenshots.h"
+#include "base/random.h"
 
 #include "support/temp_dir.h"
 
@@ -79,52 +80,52 @@ TEST(Text, ToUpper) {
 }
 
 TEST(Random, FloatStaysInRangeEitherWayRound) {
-  app::SeedRandom(7);
+  base::SeedRandom(7);
   const std::pair<float, float> ranges[] = {{0.0f, 1.0f}, {-5.0f, 5.0f}, {10.0f, 2.0f}, {1e6f, 1e6f + 1.0f}};
   for (auto [a, b] : ranges) {
     float low = std::min(a, b), high = std::max(a, b);
     for (int i = 0; i < 5000; ++i) {
-      float value = app::RandomFloat(a, b);
+      float value = base::RandomFloat(a, b);
       ASSERT_GE(value, low) << a << " " << b;
       ASSERT_LE(value, high) << a << " " << b;
     }
   }
-  EXPECT_EQ(app::RandomFloat(3.5f, 3.5f), 3.5f);
-  EXPECT_EQ(app::RandomFloat(-0.0f, 0.0f), -0.0f);
+  EXPECT_EQ(base::RandomFloat(3.5f, 3.5f), 3.5f);
+  EXPECT_EQ(base::RandomFloat(-0.0f, 0.0f), -0.0f);
 }
 
 TEST(Random, DrawsAreFifteenBitsAndReproducible) {
-  app::SeedRandom(1234);
+  base::SeedRandom(1234);
   std::vector<int> first;
   int highest = 0;
   for (int i = 0; i < 20000; ++i) {
-    int draw = app::RandomDraw();
+    int draw = base::RandomDraw();
     ASSERT_GE(draw, 0);
     ASSERT_LE(draw, 32767);
     highest = std::max(highest, draw);
     if (i < 10) first.push_back(draw);
   }
   EXPECT_GT(highest, 32000);
-  app::SeedRandom(1234);
-  for (int expected : first) EXPECT_EQ(app::RandomDraw(), expected);
+  base::SeedRandom(1234);
+  for (int expected : first) EXPECT_EQ(base::RandomDraw(), expected);
 }
 
 TEST(Random, IntCoversItsInclusiveRange) {
-  app::SeedRandom(99);
+  base::SeedRandom(99);
   std::set<int> seen;
   for (int i = 0; i < 2000; ++i) {
-    int value = app::RandomInt(-2, 3);
+    int value = base::RandomInt(-2, 3);
     ASSERT_GE(value, -2);
     ASSERT_LE(value, 3);
     seen.insert(value);
   }
   EXPECT_EQ(seen.size(), 6u);
-  EXPECT_EQ(app::RandomInt(4, 4), 4);
-  EXPECT_EQ(app::RandomInt(9, 2), 9); // a >= b gives a
+  EXPECT_EQ(base::RandomInt(4, 4), 4);
+  EXPECT_EQ(base::RandomInt(9, 2), 9); // a >= b gives a
   for (int i = 0; i < 1000; ++i) {
-    int wide = app::RandomInt(INT_MIN, INT_MAX); // no overflow in the span
+    int wide = base::RandomInt(INT_MIN, INT_MAX); // no overflow in the span
     (void)wide;
-    int big = app::RandomInt(0, 1000000);
+    int big = base::RandomInt(0, 1000000);
     ASSERT_GE(big, 0);
     ASSERT_LE(big, 1000000);
   }

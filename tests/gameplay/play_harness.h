@@ -2,7 +2,7 @@
 // A play screen over a fake joystick and a chart built from text, with a
 // recorder of what the rules report.
 
-#include "app/game_state_queue.h"
+#include "base/game_state_queue.h"
 #include "gameplay/play_screen.h"
 #include "input/joystick.h"
 #include "settings/settings.h"

@@ -1,4 +1,4 @@
-#include "app/game_state_queue.h"
+#include "base/game_state_queue.h"
 
 #include <gtest/gtest.h>
 
