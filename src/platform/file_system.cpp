@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <mutex>
 #include <unordered_map>
 
@@ -109,7 +110,51 @@ std::string ResolvePath(std::string_view name) {
   return resolved;
 }
 
-std::FILE* OpenFile(std::string_view name, const char* mode) { return std::fopen(ResolvePath(name).c_str(), mode); }
+namespace {
+
+constexpr std::size_t kMissingNamesKept = 64;
+
+struct MissingFileLog {
+  std::mutex lock;
+  std::size_t count = 0;
+  std::vector<std::string> names;
+};
+
+MissingFileLog& MissingLog() {
+  static MissingFileLog log;
+  return log;
+}
+
+void RecordMissing(std::string_view name) {
+  MissingFileLog& log = MissingLog();
+  std::lock_guard<std::mutex> hold(log.lock);
+  ++log.count;
+  if (log.names.size() < kMissingNamesKept) log.names.emplace_back(name);
+}
+
+} // namespace
+
+std::FILE* OpenFile(std::string_view name, const char* mode) {
+  std::FILE* file = std::fopen(ResolvePath(name).c_str(), mode);
+  if (!file && mode[0] == 'r' && errno == ENOENT) RecordMissing(name);
+  return file;
+}
+
+std::size_t MissingFileCount() {
+  std::lock_guard<std::mutex> hold(MissingLog().lock);
+  return MissingLog().count;
+}
+
+std::vector<std::string> MissingFiles() {
+  std::lock_guard<std::mutex> hold(MissingLog().lock);
+  return MissingLog().names;
+}
+
+void ResetMissingFiles() {
+  std::lock_guard<std::mutex> hold(MissingLog().lock);
+  MissingLog().count = 0;
+  MissingLog().names.clear();
+}
 
 bool FileExists(std::string_view name) {
   struct stat info;

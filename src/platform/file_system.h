@@ -21,8 +21,15 @@ std::string NormalizeSeparators(std::string_view name);
 // to create a new file inside an existing directory.
 std::string ResolvePath(std::string_view name);
 
-// Opens a file by a game name (resolved as above) with an fopen mode.
+// Opens a file by a game name (resolved as above) with an fopen mode. A
+// file opened for reading that is not there is counted as missing (below).
 std::FILE* OpenFile(std::string_view name, const char* mode);
+
+// Files the game asked to read that were not there, since start or the last
+// reset: the count, and the first names (a bounded list) for reports.
+std::size_t MissingFileCount();
+std::vector<std::string> MissingFiles();
+void ResetMissingFiles();
 
 bool FileExists(std::string_view name);
 bool IsDirectory(std::string_view name);

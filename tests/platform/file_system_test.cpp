@@ -50,4 +50,23 @@ TEST(FileSystem, MissingComponentsAreKeptForCreation) {
   ASSERT_EQ(entries.size(), 2u);
 }
 
+TEST(FileSystem, ReadsOfAbsentFilesAreCountedAsMissing) {
+  test::TempDir dir;
+  dir.Write("Data/here.txt", "x");
+  platform::ResetMissingFiles();
+  std::vector<std::uint8_t> bytes;
+  EXPECT_TRUE(platform::ReadFile(dir.Path() + "DATA/HERE.TXT", bytes));
+  EXPECT_FALSE(platform::FileExists(dir.Path() + "DATA/PROBE.TXT")); // probing is not a request
+  EXPECT_EQ(platform::MissingFileCount(), 0u);
+  EXPECT_FALSE(platform::ReadFile(dir.Path() + "DATA/GONE.TXT", bytes));
+  std::FILE* file = platform::OpenFile(dir.Path() + "Data/new.txt", "wb"); // writing creates, never a miss
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  EXPECT_EQ(platform::MissingFileCount(), 1u);
+  ASSERT_EQ(platform::MissingFiles().size(), 1u);
+  EXPECT_EQ(platform::MissingFiles()[0], dir.Path() + "DATA/GONE.TXT");
+  platform::ResetMissingFiles();
+  EXPECT_EQ(platform::MissingFileCount(), 0u);
+}
+
 } // namespace
