@@ -7,6 +7,7 @@ namespace content {
 std::span<const Generator> AllGenerators() {
   static constexpr std::array kGenerators = {
       Generator{"configuration", WriteConfiguration},
+      Generator{"fonts", WriteFonts},
   };
   return kGenerators;
 }

@@ -16,6 +16,9 @@ struct Generator {
 // default_config.dat and the other plain configuration files.
 void WriteConfiguration(Output& out);
 
+// The bitmap fonts: FONT/font, arial, newsprint and handwriting.
+void WriteFonts(Output& out);
+
 // Every generator, in the order they run.
 std::span<const Generator> AllGenerators();
 
