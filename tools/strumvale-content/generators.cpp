@@ -8,6 +8,9 @@ std::span<const Generator> AllGenerators() {
   static constexpr std::array kGenerators = {
       Generator{"configuration", WriteConfiguration},
       Generator{"fonts", WriteFonts},
+      Generator{"menu-art", WriteMenuArt},
+      Generator{"paper-art", WritePaperArt},
+      Generator{"hud-art", WriteHudArt},
   };
   return kGenerators;
 }
