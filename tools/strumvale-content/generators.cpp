@@ -11,6 +11,7 @@ std::span<const Generator> AllGenerators() {
       Generator{"menu-art", WriteMenuArt},
       Generator{"paper-art", WritePaperArt},
       Generator{"hud-art", WriteHudArt},
+      Generator{"sounds", WriteSounds},
   };
   return kGenerators;
 }

@@ -29,6 +29,10 @@ void WritePaperArt(Output& out);
 // The play screen's completion sprite and highway strip textures (IMAGES/).
 void WriteHudArt(Output& out);
 
+// Sound effects (SOUNDS/*.wav) and the crowd loops (SOUNDS/song*.ogg of
+// the performance levels).
+void WriteSounds(Output& out);
+
 // Every generator, in the order they run.
 std::span<const Generator> AllGenerators();
 
