@@ -11,6 +11,7 @@
 #include "generators.h"
 #include "image_util.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -137,8 +138,34 @@ bool DrawFont(Output& out, const FontSpec& spec, const std::array<int, 256>* fix
       const double cellX = (cell % kGrid) * kCell;
       const double cellY = (cell / kGrid) * kCell;
       const bool star = spec.glyphs == Glyphs::TextWithStars && (c == '*' || c == '^');
-      double own = star ? spec.pixelSize * 0.9 : Advance(cr, face, c);
-      const int advance = fixedWidths ? (*fixedWidths)[std::size_t(cell)] : int(std::lround(own));
+      const FT_UInt index = FT_Get_Char_Index(face.Ft(), c);
+      if (!star && c != ' ' && index == 0) continue;
+      const double own = star ? spec.pixelSize * 0.9 : Advance(cr, face, c);
+      // The ink of the glyph relative to its pen position, sheared, with the
+      // outline and shadow around it.
+      cairo_glyph_t glyph{index, 0, 0};
+      cairo_text_extents_t ink;
+      cairo_glyph_extents(cr, &glyph, 1, &ink);
+      const double haloLeft = style.outlineWidth > 0 ? style.outlineWidth + 0.5 : 0;
+      const double haloRight = haloLeft + (style.shadow > 0 ? style.shadow + 0.5 : 0);
+      double scaleX = 1;
+      auto inkRange = [&](double& lo, double& hi) {
+        lo = scaleX * ink.x_bearing - spec.slant * (ink.y_bearing + ink.height) - haloLeft;
+        hi = scaleX * (ink.x_bearing + ink.width) - spec.slant * ink.y_bearing + haloRight;
+      };
+      double lo = 0;
+      double hi = 0;
+      int advance;
+      if (fixedWidths) {
+        // Fit the glyph to the given advance.
+        advance = (*fixedWidths)[std::size_t(cell)];
+        scaleX = own > 0 ? advance / own : 1.0;
+      } else {
+        // The face's advance, widened where outline and shadow need it.
+        inkRange(lo, hi);
+        advance =
+            star || c == ' ' ? int(std::lround(own)) : std::max(int(std::lround(own)), int(std::ceil(hi - lo)) - 3);
+      }
       widths[std::size_t(cell)] = advance;
       if (advance <= 0 || c == ' ') continue;
       cairo_save(cr);
@@ -149,21 +176,28 @@ bool DrawFont(Output& out, const FontSpec& spec, const std::array<int, 256>* fix
         const double r = spec.pixelSize * 0.4;
         const double cx = left + advance / 2.0;
         const double cy = cellY + spec.baseline - r * 0.85;
-        if (c == '*') {
-          StarPath(cr, cx, cy, r, r * 0.45);
-          PaintStyled(cr, style, cellY + capTop, cellY + spec.baseline);
-        } else {
-          StarPath(cr, cx, cy, r, r * 0.45);
+        StarPath(cr, cx, cy, r, r * 0.45);
+        if (c == '^') {
           StarPath(cr, cx, cy, r - 4.5, (r - 4.5) * 0.42);
           cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-          PaintStyled(cr, style, cellY + capTop, cellY + spec.baseline);
         }
+        PaintStyled(cr, style, cellY + capTop, cellY + spec.baseline);
       } else {
-        const double scaleX = own > 0 ? advance / own : 1.0;
-        cairo_translate(cr, left, cellY + spec.baseline);
+        // Keep the ink inside the advance plus the 2 texels each side the
+        // label quads add: squeeze it if it is too wide, then slide it in.
+        inkRange(lo, hi);
+        const double room = advance + 3.0;
+        if (hi - lo > room && ink.width > 0) {
+          const double fixedPart = hi - lo - scaleX * ink.width;
+          scaleX = std::max(0.5 * scaleX, (room - fixedPart) / ink.width);
+          inkRange(lo, hi);
+        }
+        double shift = 0;
+        if (lo < -1.5) shift = -1.5 - lo;
+        if (hi + shift > advance + 1.5) shift = advance + 1.5 - hi;
+        cairo_translate(cr, left + shift, cellY + spec.baseline);
         cairo_matrix_t shear = {scaleX, 0, -spec.slant, 1, 0, 0};
         cairo_transform(cr, &shear);
-        cairo_glyph_t glyph{FT_Get_Char_Index(face.Ft(), c), 0, 0};
         cairo_glyph_path(cr, &glyph, 1);
         PaintStyled(cr, style, capTop - spec.baseline, 0);
       }

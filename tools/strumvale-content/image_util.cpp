@@ -1,11 +1,7 @@
 #include "image_util.h"
 
-#include "render/image.h"
-#include "render/image_write.h"
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace content {
 
@@ -52,15 +48,34 @@ std::string AlphaName(std::string_view path) {
 }
 
 std::vector<std::uint8_t> EncodeRgbPng(int width, int height, const std::vector<std::uint32_t>& argb) {
-  render::Image image;
-  if (!render::CreateImage(std::uint32_t(width), std::uint32_t(height), render::PixelFormat::X8R8G8B8, 1, 1, image))
+  if (width <= 0 || height <= 0 || argb.size() != std::size_t(width) * std::size_t(height)) return {};
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
     return {};
-  std::vector<std::uint8_t>& level = image.Level(0);
-  for (std::size_t i = 0; i < argb.size() && i * 4 + 3 < level.size(); ++i) {
-    const std::uint32_t v = argb[i] | 0xFF000000u;
-    std::memcpy(&level[i * 4], &v, 4); // little-endian B, G, R, A
   }
-  return render::EncodePng(image);
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
+    for (int x = 0; x < width; ++x) row[x] = argb[std::size_t(y) * std::size_t(width) + std::size_t(x)] | 0xFF000000u;
+  }
+  cairo_surface_mark_dirty(surface);
+  // libpng through Cairo: no time stamp or other varying chunk, so equal
+  // texels give equal files.
+  std::vector<std::uint8_t> png;
+  const cairo_status_t status = cairo_surface_write_to_png_stream(
+      surface,
+      [](void* closure, const unsigned char* bytes, unsigned int length) {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+        out->insert(out->end(), bytes, bytes + length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &png);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) png.clear();
+  return png;
 }
 
 namespace {

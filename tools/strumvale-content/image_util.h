@@ -2,8 +2,8 @@
 // Drawing surfaces for the generated pictures and the ways they are stored:
 // a colour image with a separate grey-scale alpha image (the "a" before the
 // extension convention), a colour-keyed image (transparent texels become
-// magenta 0xFFFF00FF) or a plain opaque image. Every file is a PNG written
-// by the game's own encoder, so equal pixels always give equal bytes.
+// magenta 0xFFFF00FF) or a plain opaque image. Every file is an RGB PNG
+// written by libpng through Cairo, so equal pixels always give equal bytes.
 
 #include "content_output.h"
 
