@@ -323,10 +323,8 @@ void Results(Output& out) {
   // The dateline; the difficulty is printed at its right end by the menu.
   double px;
   double py;
-  ToPage(835, 122, px, py);
-  art::DrawText(cr, serifRegular, 14, "VOL. XII  \xC2\xB7  No. 48", left + 24, topY + 121, Align::Left, ink);
-  art::DrawText(cr, serifRegular, 14, "SATURDAY, AFTER THE SHOW", 470, topY + 121, Align::Centre, ink);
-  Rule(cr, left + 20, right - 20, topY + 132, 1);
+  art::DrawText(cr, serifRegular, 14, "VOL. XII  \xC2\xB7  No. 48  \xC2\xB7  SATURDAY, AFTER THE SHOW", 540, topY + 121,
+                Align::Centre, ink);
 
   // The review box with its stars printed over it.
   ToPage(254, 370, px, py);
