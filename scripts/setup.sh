@@ -11,6 +11,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libassimp-dev nlohmann-json3-dev
   libfreetype-dev libcairo2-dev fonts-dejavu-core fonts-liberation2
+  fonts-league-spartan fonts-humor-sans
   xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev
 )

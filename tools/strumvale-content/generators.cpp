@@ -7,6 +7,11 @@ namespace content {
 std::span<const Generator> AllGenerators() {
   static constexpr std::array kGenerators = {
       Generator{"configuration", WriteConfiguration},
+      Generator{"fonts", WriteFonts},
+      Generator{"menu-art", WriteMenuArt},
+      Generator{"paper-art", WritePaperArt},
+      Generator{"hud-art", WriteHudArt},
+      Generator{"sounds", WriteSounds},
   };
   return kGenerators;
 }

@@ -16,6 +16,23 @@ struct Generator {
 // default_config.dat and the other plain configuration files.
 void WriteConfiguration(Output& out);
 
+// The bitmap fonts: FONT/font, arial, newsprint and handwriting.
+void WriteFonts(Output& out);
+
+// The front end's pictures: MENUS/ backgrounds, item strips, legends,
+// pause panel, loading picture and pointer.
+void WriteMenuArt(Output& out);
+
+// The set list sheets and the results newspaper page.
+void WritePaperArt(Output& out);
+
+// The play screen's completion sprite and highway strip textures (IMAGES/).
+void WriteHudArt(Output& out);
+
+// Sound effects (SOUNDS/*.wav) and the crowd loops (SOUNDS/song*.ogg of
+// the performance levels).
+void WriteSounds(Output& out);
+
 // Every generator, in the order they run.
 std::span<const Generator> AllGenerators();
 
