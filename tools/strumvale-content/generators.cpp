@@ -7,6 +7,8 @@ namespace content {
 std::span<const Generator> AllGenerators() {
   static constexpr std::array kGenerators = {
       Generator{"configuration", WriteConfiguration},
+      Generator{"songs", WriteSongs},
+      Generator{"music", WriteMusic},
   };
   return kGenerators;
 }

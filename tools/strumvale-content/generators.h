@@ -16,6 +16,10 @@ struct Generator {
 // default_config.dat and the other plain configuration files.
 void WriteConfiguration(Output& out);
 
+// The demo songs (charts, stems, set list) and the menu and intro music.
+void WriteSongs(Output& out);
+void WriteMusic(Output& out);
+
 // Every generator, in the order they run.
 std::span<const Generator> AllGenerators();
 
