@@ -18,7 +18,7 @@ struct Reduction {
 Reduction ReductionFor(int difficulty) {
   switch (difficulty) {
     case 0:
-      return {0.55, kTicksPerBeat, kTicksPerBeat, 1, {0, 1, 1, 2, 2}};
+      return {0.55, kTicksPerBeat, kTicksPerBeat / 2, 1, {0, 1, 1, 2, 2}};
     case 1:
       return {0.36, kTicksPerBeat / 2, kTicksPerBeat / 2, 2, {0, 1, 2, 2, 3}};
     case 2:

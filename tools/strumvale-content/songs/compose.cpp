@@ -38,7 +38,7 @@ SongScore Lanterns() {
   song.artist = "The Velvet Hollows";
   song.folder = "lanterns";
   song.tempo.Add(0, 95.0);
-  song.drive = 5.0f;
+  song.drive = 8.0f;
   song.brightness = 0.5f;
   song.sustainSeconds = 3.5f;
   song.tailSeconds = 3.5;
@@ -283,8 +283,12 @@ SongScore Comet() {
 
   a.BeginSection("intro", 4);
   for (int bar = 0; bar < 4; ++bar) {
-    for (int step = 0; step < 16; step += 2) a.Hit(a.BarStart(bar) + step * kStep, Drum::ClosedHat, 0.5f);
+    a.Hit(a.BarStart(bar), Drum::Kick, 0.8f);
+    a.Hit(a.BarStart(bar) + 8 * kStep, Drum::TomLow, 0.45f);
+    for (int step = 0; step < 16; step += 2) a.Hit(a.BarStart(bar) + step * kStep, Drum::ClosedHat, 0.75f);
   }
+  a.Bass(BassStyle::Whole, riffChords, 0.8f);
+  a.Pad(riffChords, 0.6f);
   CometRiffBars(a, 0, 4);
   a.EndSection();
 

@@ -25,13 +25,14 @@ std::uint32_t StreamSerial(const std::string& path) {
   return hash & 0x7fffffffu;
 }
 
-SongFiles BuildSongFiles(const SongScore& score) {
+SongFiles BuildSongFiles(const SongScore& score, bool withAudio) {
   SongFiles files;
   const std::string folder = "SONGS/" + score.folder + "/";
   files.chartPath = folder + score.folder + ".sng";
   files.backingPath = folder + "backing.ogg";
   files.guitarPath = folder + "guitar.ogg";
   files.chart = ChartText(score, files.backingPath, files.guitarPath);
+  if (!withAudio) return files;
   const Stems stems = RenderStems(score);
   const VorbisTags tags{score.title, score.artist};
   files.backing =

@@ -20,7 +20,8 @@ struct SongFiles {
   std::vector<std::uint8_t> guitar;  // Ogg Vorbis, mono
 };
 
-SongFiles BuildSongFiles(const SongScore& score);
+// Without `withAudio` only the chart is made (the stems stay empty).
+SongFiles BuildSongFiles(const SongScore& score, bool withAudio = true);
 
 // "SONGS/setlist.dat": one tier per song, in the order given (easiest first).
 std::string SetListText(const std::vector<SongScore>& songs);

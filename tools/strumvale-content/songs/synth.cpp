@@ -86,7 +86,7 @@ std::vector<float> RenderLeadBus(const SongScore& score, std::size_t frames) {
       pluck.frequency = MidiFrequency(note.pitches[k]);
       pluck.amplitude = perString * (note.hammerOn ? 0.6f : 1.0f);
       pluck.brightness = note.hammerOn ? score.brightness * 0.55f : score.brightness;
-      pluck.decaySeconds = score.sustainSeconds;
+      pluck.decaySeconds = note.lengthTicks > 0 ? 2.5f * score.sustainSeconds : score.sustainSeconds;
       pluck.start = start + k * Frames(0.002);
       pluck.stop = std::max(stop, pluck.start + 1);
       pluck.bend = note.bend;
@@ -238,13 +238,13 @@ std::vector<float> MakeDrum(Drum drum, int variant) {
         break;
       case Drum::Ride: {
         const float hissy = hiss.Process(noise.Next());
-        value = 0.25f * hissy * std::exp(-t / 0.45f) + 0.5f * ring.Process(hissy) * std::exp(-t / 0.7f);
+        value = 0.1f * hissy * std::exp(-t / 0.12f) + 0.6f * ring.Process(hissy) * std::exp(-t / 0.5f);
         break;
       }
       case Drum::Crash: {
         const float hissy = hiss.Process(noise.Next());
-        value = 0.6f * hissy * std::exp(-t / 0.75f) * std::min(1.0f, t / 0.002f) +
-                0.3f * ring.Process(hissy) * std::exp(-t / 0.9f);
+        value = 0.5f * hissy * std::exp(-t / 0.45f) * std::min(1.0f, t / 0.002f) +
+                0.3f * ring.Process(hissy) * std::exp(-t / 0.8f);
         break;
       }
       case Drum::TomHigh:
@@ -304,6 +304,44 @@ void RenderDrums(const SongScore& score, std::vector<float>& left, std::vector<f
   }
 }
 
+// Loudness of the mixed stems (about -17 dBFS RMS) and the ceiling the
+// limiter holds their sum under, leaving room for the encoder.
+constexpr double kTargetRms = 0.14;
+constexpr float kCeiling = 0.84f;
+
+// Look-ahead peak limiter gain, per frame: block peaks of 64 frames, a gain
+// that is at most ceiling / peak over this block and the next two, released
+// over about 80 ms and interpolated linearly inside each block. Within a
+// block both ends of the interpolation are at most ceiling / peak, so no
+// limited frame passes the ceiling.
+std::vector<float> LimiterGain(const std::vector<float>& peak, float ceiling) {
+  constexpr std::size_t kBlock = 64;
+  const std::size_t blocks = (peak.size() + kBlock - 1) / kBlock;
+  std::vector<float> blockPeak(blocks, 0.0f);
+  for (std::size_t n = 0; n < peak.size(); ++n) blockPeak[n / kBlock] = std::max(blockPeak[n / kBlock], peak[n]);
+  std::vector<float> target(blocks, 1.0f);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    float worst = 0.0f;
+    for (std::size_t k = b; k < std::min(blocks, b + 3); ++k) worst = std::max(worst, blockPeak[k]);
+    target[b] = worst > ceiling ? ceiling / worst : 1.0f;
+  }
+  const float release = 1.0f - std::exp(-static_cast<float>(kBlock) / (0.08f * kRate));
+  std::vector<float> blockGain(blocks, 1.0f);
+  float g = 1.0f;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    g = std::min(target[b], g + (1.0f - g) * release);
+    blockGain[b] = g;
+  }
+  std::vector<float> gain(peak.size(), 1.0f);
+  for (std::size_t n = 0; n < peak.size(); ++n) {
+    const std::size_t b = n / kBlock;
+    const float from = b > 0 ? blockGain[b - 1] : blockGain[b];
+    const float t = static_cast<float>(n % kBlock + 1) / static_cast<float>(kBlock);
+    gain[n] = std::min(from + (blockGain[b] - from) * t, peak[n] > ceiling ? ceiling / peak[n] : 1.0f);
+  }
+  return gain;
+}
+
 float RmsOf(const std::vector<float>& samples) {
   double sum = 0.0;
   for (float s : samples) sum += static_cast<double>(s) * s;
@@ -329,8 +367,8 @@ Stems RenderStems(const SongScore& score, double maxSeconds) {
   const std::vector<float> rhythmRight = RenderRhythmTake(score, frames, 0xb22u, 1.0023, 0.007);
   RenderPads(score, left, right);
   for (std::size_t n = 0; n < frames; ++n) {
-    left[n] += 0.55f * bass[n] + 0.16f * rhythmLeft[n] + 0.05f * rhythmRight[n];
-    right[n] += 0.55f * bass[n] + 0.05f * rhythmLeft[n] + 0.16f * rhythmRight[n];
+    left[n] += 0.55f * bass[n] + 0.22f * rhythmLeft[n] + 0.06f * rhythmRight[n];
+    right[n] += 0.55f * bass[n] + 0.06f * rhythmLeft[n] + 0.22f * rhythmRight[n];
     send[n] += 0.03f * (rhythmLeft[n] + rhythmRight[n]);
   }
   Reverb room(0.78f, 0.35f);
@@ -349,26 +387,34 @@ Stems RenderStems(const SongScore& score, double maxSeconds) {
     lead[n] += 0.08f * (wetLeft + wetRight);
   }
 
-  // Level the lead against the backing, then share one gain that keeps the
-  // sum of both stems below full scale.
+  // Level the lead against the backing, bring the mix to a common loudness,
+  // then limit both stems with one gain curve taken from their sum, so that
+  // the stems together never pass full scale and muting the lead leaves the
+  // backing exactly as it was.
   std::vector<float> backingMono(frames);
   for (std::size_t n = 0; n < frames; ++n) backingMono[n] = 0.5f * (left[n] + right[n]);
   const float backingRms = RmsOf(backingMono);
   const float leadRms = RmsOf(lead);
   const float leadLevel = leadRms > 0.0f && backingRms > 0.0f ? 1.15f * score.leadGain * backingRms / leadRms : 1.0f;
-  float peak = 1e-6f;
+  std::vector<float> sumPeak(frames);
+  double sumSquares = 0.0;
   for (std::size_t n = 0; n < frames; ++n) {
     lead[n] *= leadLevel;
-    peak = std::max(
-        {peak, std::fabs(left[n] + lead[n]), std::fabs(right[n] + lead[n]), std::fabs(left[n]), std::fabs(right[n])});
+    const float l = left[n] + lead[n], r = right[n] + lead[n];
+    sumSquares += 0.5 * (static_cast<double>(l) * l + static_cast<double>(r) * r);
+    sumPeak[n] = std::max({std::fabs(l), std::fabs(r), std::fabs(left[n]), std::fabs(right[n]), std::fabs(lead[n])});
   }
-  const float gain = 0.84f / peak;
+  const double mixRms = frames > 0 ? std::sqrt(sumSquares / static_cast<double>(frames)) : 0.0;
+  const float loudness = mixRms > 0.0 ? static_cast<float>(kTargetRms / mixRms) : 1.0f;
+  for (float& p : sumPeak) p *= loudness;
+  const std::vector<float> gain = LimiterGain(sumPeak, kCeiling);
   stems.backing.resize(2 * frames);
   stems.lead.resize(frames);
   for (std::size_t n = 0; n < frames; ++n) {
-    stems.backing[2 * n] = gain * left[n];
-    stems.backing[2 * n + 1] = gain * right[n];
-    stems.lead[n] = gain * lead[n];
+    const float g = loudness * gain[n];
+    stems.backing[2 * n] = g * left[n];
+    stems.backing[2 * n + 1] = g * right[n];
+    stems.lead[n] = g * lead[n];
   }
   return stems;
 }
