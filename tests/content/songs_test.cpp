@@ -132,6 +132,9 @@ TEST(DemoSongs, ChartsLoadOnEveryDifficultyReducedFromExpert) {
       EXPECT_EQ(static_cast<int>(notes.size()), chart.NoteCount(d));
       EXPECT_LT(chart.NoteCount(d), previousCount);
       previousCount = chart.NoteCount(d);
+      if (d == 0) {
+        EXPECT_LE(2 * chart.NoteCount(0), chart.NoteCount(3));
+      }
 
       const int lanes = d == 0 ? 3 : d == 1 ? 4 : 5;
       int hammerOns = 0, chords = 0, sustains = 0, phraseEnds = 0;

@@ -69,6 +69,12 @@ std::vector<GuitarNote> NotesForDifficulty(const SongScore& score, int difficult
           note.tick - previous.tick == kTicksPerBeat / 4) {
         continue;
       }
+      // ... and eighth-note runs: an off-beat eighth after two eighths.
+      const int eighth = kTicksPerBeat / 2;
+      if (difficulty == 2 && note.tick % kTicksPerBeat == eighth && note.tick - previous.tick == eighth &&
+          kept.size() >= 2 && previous.tick - kept[kept.size() - 2].tick == eighth) {
+        continue;
+      }
     }
     GuitarNote reduced = note;
     reduced.lanes = MapLanes(note.lanes, r);
