@@ -4,6 +4,7 @@
 
 #include "audio/engine/analysis.h"
 #include "audio/engine/decoder.h"
+#include "song/set_list.h"
 #include "song/song_chart.h"
 #include "songs/score.h"
 #include "songs/song_files.h"
@@ -174,6 +175,20 @@ TEST(DemoSongs, ChartsLoadOnEveryDifficultyReducedFromExpert) {
         EXPECT_EQ(marked, legato);
       }
     }
+  }
+}
+
+TEST(DemoSongs, SetListNamesEverySongChartInTiersEasiestFirst) {
+  song::SetList list;
+  list.LoadFromText(content::songs::SetListText(Songs()));
+  ASSERT_EQ(list.TierCount(), 3);
+  ASSERT_EQ(list.SongCount(), 3);
+  for (int tier = 0; tier < 3; ++tier) {
+    const SongScore& score = Songs()[static_cast<std::size_t>(tier)];
+    ASSERT_EQ(list.SongCountInTier(tier), 1);
+    EXPECT_FALSE(list.TierName(tier).empty());
+    EXPECT_EQ(list.SongName(tier, 0), score.title);
+    EXPECT_EQ(list.SongChart(tier, 0), content::songs::BuildSongFiles(score, false).chartPath);
   }
 }
 
