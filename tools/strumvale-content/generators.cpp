@@ -12,6 +12,8 @@ std::span<const Generator> AllGenerators() {
       Generator{"paper-art", WritePaperArt},
       Generator{"hud-art", WriteHudArt},
       Generator{"sounds", WriteSounds},
+      Generator{"songs", WriteSongs},
+      Generator{"music", WriteMusic},
   };
   return kGenerators;
 }

@@ -32,6 +32,9 @@ void WriteHudArt(Output& out);
 // Sound effects (SOUNDS/*.wav) and the crowd loops (SOUNDS/song*.ogg of
 // the performance levels).
 void WriteSounds(Output& out);
+// The demo songs (charts, stems, set list) and the menu and intro music.
+void WriteSongs(Output& out);
+void WriteMusic(Output& out);
 
 // Every generator, in the order they run.
 std::span<const Generator> AllGenerators();
