@@ -157,7 +157,7 @@ void Difficulty(Output& out) {
   const double itemX[4] = {420, 470, 520, 560};
   const double itemY[4] = {445, 470, 495, 520};
   for (int i = 0; i < 4; ++i) {
-    Panel(cr, ImgX(itemX[i] - 150), ImgY(itemY[i]) - 17, 300 * kMenuScale, 34, 10, 0.82);
+    Panel(cr, ImgX(itemX[i] - 150), ImgY(itemY[i]) - 15, 300 * kMenuScale, 30, 9, 0.82);
   }
   // Four rising volume bars: one more lit per level.
   for (int i = 0; i < 4; ++i) {
@@ -171,7 +171,7 @@ void Difficulty(Output& out) {
   }
   Face small(kFaceSans);
   TextStyle foot{0x8C8378, 0x8C8378, 0, 0, 0, 0, 0, 0};
-  art::DrawText(cr, small, 16, "EASY USES THREE FRETS  \xC2\xB7  EXPERT USES ALL FIVE", 512, 735, Align::Centre, foot);
+  art::DrawText(cr, small, 16, "HOLD THE FRETS  \xC2\xB7  STRUM ON THE BEAT", 512, 735, Align::Centre, foot);
   RoundedAlpha(canvas, 28);
   WriteImagePair(out, "MENUS/difficulty.png", canvas);
 }
@@ -334,8 +334,8 @@ void Loading(Output& out) {
     cairo_fill(cr);
   }
   Face sans(kFaceSans);
-  art::DrawText(cr, sans, 20, "TIP: HOLD STAR POWER NOTES TO THE END FOR A BLUE BOOST", 512, 640, Align::Centre,
-                TextStyle{0xD8CCBA, 0xB8AC9A, 0x000000, 1.2});
+  art::DrawText(cr, sans, 20, "TIP: COMPLETE STAR PHRASES, THEN UNLEASH STAR POWER FOR DOUBLE POINTS", 512, 640,
+                Align::Centre, TextStyle{0xD8CCBA, 0xB8AC9A, 0x000000, 1.2});
   WriteImagePair(out, "MENUS/loading.png", canvas);
 }
 
