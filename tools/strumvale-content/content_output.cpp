@@ -2,6 +2,7 @@
 
 #include "formats/binary_io.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,13 +34,33 @@ bool Output::Write(std::string_view relativePath, std::span<const std::uint8_t> 
     Fail(std::string(relativePath) + ": cannot create its folder: " + ec.message());
     return false;
   }
-  written_.emplace_back(relativePath);
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    written_.emplace_back(relativePath);
+  }
   if (SameBytes(path, bytes)) return true;
   if (!formats::WriteFileAtomic(path.string(), bytes)) {
     Fail(std::string(relativePath) + ": cannot write the file");
     return false;
   }
   return true;
+}
+
+std::vector<std::string> Output::Written() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::vector<std::string> sorted = written_;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted;
+}
+
+std::vector<std::string> Output::Errors() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return errors_;
+}
+
+void Output::Fail(std::string message) {
+  std::lock_guard<std::mutex> hold(lock_);
+  errors_.push_back(std::move(message));
 }
 
 bool Output::WriteText(std::string_view relativePath, std::string_view text) {

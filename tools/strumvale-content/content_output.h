@@ -1,9 +1,11 @@
 #pragma once
 // Where the content generator writes: a data directory. Files are written
 // atomically and only when their bytes changed, so a rerun that produces the
-// same data leaves every file (and its time stamp) as it was.
+// same data leaves every file (and its time stamp) as it was. Generators may
+// write from several threads at once.
 
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,13 +24,14 @@ public:
   bool WriteText(std::string_view relativePath, std::string_view text);
 
   const std::string& Root() const { return root_; }
-  // Every path written so far, in order.
-  const std::vector<std::string>& Written() const { return written_; }
-  const std::vector<std::string>& Errors() const { return errors_; }
-  void Fail(std::string message) { errors_.push_back(std::move(message)); }
+  // Every path written so far, sorted.
+  std::vector<std::string> Written() const;
+  std::vector<std::string> Errors() const;
+  void Fail(std::string message);
 
 private:
   std::string root_;
+  mutable std::mutex lock_;
   std::vector<std::string> written_;
   std::vector<std::string> errors_;
 };

@@ -4,10 +4,13 @@
 #include "generators.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -37,13 +40,30 @@ int main(int argc, char** argv) {
     return 2;
   }
   content::Output out(root);
+  std::vector<const content::Generator*> chosen;
   for (const content::Generator& generator : content::AllGenerators()) {
-    if (!only.empty() && std::find(only.begin(), only.end(), generator.name) == only.end()) continue;
-    auto start = std::chrono::steady_clock::now();
-    generator.run(out);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!quiet) std::printf("strumvale-content: %-14s %6.2f s\n", generator.name, seconds);
+    if (only.empty() || std::find(only.begin(), only.end(), generator.name) != only.end()) chosen.push_back(&generator);
   }
-  for (const std::string& error : out.Errors()) std::fprintf(stderr, "strumvale-content: %s\n", error.c_str());
-  return out.Errors().empty() ? 0 : 1;
+  // The parts are independent: run them on as many threads as there are
+  // cores, each thread taking the next part in list order. Every part is
+  // deterministic on its own, so the files do not depend on the schedule.
+  std::atomic<std::size_t> next{0};
+  std::mutex printLock;
+  auto worker = [&] {
+    for (std::size_t i = next++; i < chosen.size(); i = next++) {
+      auto start = std::chrono::steady_clock::now();
+      chosen[i]->run(out);
+      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::lock_guard<std::mutex> hold(printLock);
+      if (!quiet) std::printf("strumvale-content: %-14s %6.2f s\n", chosen[i]->name, seconds);
+    }
+  };
+  unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+  worker();
+  for (std::thread& thread : pool) thread.join();
+  const std::vector<std::string> errors = out.Errors();
+  for (const std::string& error : errors) std::fprintf(stderr, "strumvale-content: %s\n", error.c_str());
+  return errors.empty() ? 0 : 1;
 }

@@ -8,12 +8,19 @@
 
 #include "audio/engine/wav_writer.h"
 
+#include <future>
+
 namespace content {
 
 void WriteSongs(Output& out) {
   const std::vector<songs::SongScore> scores = songs::ComposeDemoSongs();
+  // Songs render independently: one task each, collected in song order.
+  std::vector<std::future<songs::SongFiles>> rendered;
   for (const songs::SongScore& score : scores) {
-    const songs::SongFiles files = songs::BuildSongFiles(score);
+    rendered.push_back(std::async(std::launch::async, [&score] { return songs::BuildSongFiles(score); }));
+  }
+  for (std::future<songs::SongFiles>& task : rendered) {
+    const songs::SongFiles files = task.get();
     if (files.backing.empty() || files.guitar.empty()) {
       out.Fail(files.chartPath + ": the stems could not be encoded");
       continue;
