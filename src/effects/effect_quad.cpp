@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "render/material.h"
 
@@ -25,30 +24,37 @@ void EffectQuad::Build(float width, float height, float du, float dv, bool doubl
   vertices_[4] = {+w, -h, 0, kOpaqueWhite, du, dv};
   vertices_[5] = {+w, +h, 0, kOpaqueWhite, du, 0};
   vertexCount_ = doubleSided ? 6 : 4;
-  buffer_.reset();
 }
 
-bool EffectQuad::Create(render::Device& device) {
-  const auto bytes = static_cast<std::uint32_t>(sizeof(QuadVertex) * vertexCount_);
-  buffer_ = device.CreateVertexBuffer(bytes, kQuadVertexFormat);
-  if (!buffer_) return false;
-  void* data = nullptr;
-  if (!buffer_->Lock(0, bytes, &data) || !data) {
-    buffer_.reset();
-    return false;
+void EffectQuad::Append(std::vector<QuadVertex>& out, render::Vec3 axisX, render::Vec3 axisY, render::Vec3 origin,
+                        float shiftU, float shiftV, std::uint32_t colour) const {
+  QuadVertex placed[6];
+  for (int i = 0; i < vertexCount_; ++i) {
+    const QuadVertex& v = vertices_[i];
+    placed[i] = {origin.x + v.x * axisX.x + v.y * axisY.x,
+                 origin.y + v.x * axisX.y + v.y * axisY.y,
+                 origin.z + v.x * axisX.z + v.y * axisY.z,
+                 colour,
+                 v.u + shiftU,
+                 v.v + shiftV};
   }
-  std::memcpy(data, vertices_, bytes);
-  buffer_->Unlock();
-  return true;
+  for (int i = 1; i + 1 < vertexCount_; ++i) {
+    out.push_back(placed[0]);
+    out.push_back(placed[i]);
+    out.push_back(placed[i + 1]);
+  }
 }
 
-void EffectQuad::Bind(render::Device& device) const {
+void DrawTriangles(render::Device& device, const std::vector<QuadVertex>& vertices) {
+  constexpr std::size_t kChunkTriangles = 8192;
+  const std::size_t triangles = vertices.size() / 3;
+  if (triangles == 0) return;
   device.SetVertexFormat(kQuadVertexFormat);
-  device.SetStreamSource(buffer_.get(), sizeof(QuadVertex));
-}
-
-void EffectQuad::Draw(render::Device& device) const {
-  device.DrawPrimitive(render::PrimitiveType::TriangleFan, 0, static_cast<std::uint32_t>(Triangles()));
+  for (std::size_t first = 0; first < triangles; first += kChunkTriangles) {
+    const std::size_t count = std::min(kChunkTriangles, triangles - first);
+    device.DrawPrimitiveUP(render::PrimitiveType::TriangleList, static_cast<std::uint32_t>(count),
+                           vertices.data() + first * 3, sizeof(QuadVertex));
+  }
 }
 
 render::Matrix CameraBasis(const render::Matrix& view) {
@@ -88,33 +94,26 @@ void EndEffectStates(render::Device& device) {
   device.SetRenderState(RenderState::ZWriteEnable, 1);
 }
 
-void SetTextureStages(render::Device& device, bool fading, std::uint32_t neutral) {
+void SetTextureStages(render::Device& device, std::uint32_t neutral) {
   using render::TextureOp;
   namespace arg = render::texarg;
   auto set = [&](TextureStageState state, std::uint32_t value) { device.SetTextureStageState(0, state, value); };
-  if (fading) {
-    // texture * o + neutral * (1 - o), o in the factor's alpha.
-    set(TextureStageState::ColorOp, static_cast<std::uint32_t>(TextureOp::BlendFactorAlpha));
-    set(TextureStageState::ColorArg1, arg::kTexture);
-    set(TextureStageState::ColorArg2, arg::kTFactor);
-    set(TextureStageState::AlphaOp, static_cast<std::uint32_t>(TextureOp::Modulate));
-    set(TextureStageState::AlphaArg1, arg::kTexture);
-    set(TextureStageState::AlphaArg2, arg::kTFactor);
-    SetOpacity(device, 255, neutral);
-  } else {
-    set(TextureStageState::ColorOp, static_cast<std::uint32_t>(TextureOp::SelectArg1));
-    set(TextureStageState::ColorArg1, arg::kTexture);
-    set(TextureStageState::AlphaOp, static_cast<std::uint32_t>(TextureOp::SelectArg1));
-    set(TextureStageState::AlphaArg1, arg::kTexture);
-  }
+  set(TextureStageState::ColorOp, static_cast<std::uint32_t>(TextureOp::BlendDiffuseAlpha));
+  set(TextureStageState::ColorArg1, arg::kTexture);
+  set(TextureStageState::ColorArg2, arg::kTFactor);
+  set(TextureStageState::AlphaOp, static_cast<std::uint32_t>(TextureOp::Modulate));
+  set(TextureStageState::AlphaArg1, arg::kTexture);
+  set(TextureStageState::AlphaArg2, arg::kDiffuse);
+  set(TextureStageState::TexCoordIndex, 0);
+  set(TextureStageState::TextureTransformFlags, render::ttff::kDisable);
   device.SetTextureStageState(1, TextureStageState::ColorOp, static_cast<std::uint32_t>(TextureOp::Disable));
   device.SetTextureStageState(1, TextureStageState::AlphaOp, static_cast<std::uint32_t>(TextureOp::Disable));
+  device.SetRenderState(RenderState::TextureFactor, 0xFF000000u | (neutral & 0xFFFFFFu));
 }
 
-void SetOpacity(render::Device& device, float opacity, std::uint32_t neutral) {
+std::uint32_t OpacityColour(float opacity) {
   const float clamped = std::isnan(opacity) ? 0.0f : std::clamp(opacity, 0.0f, 255.0f);
-  const auto alpha = static_cast<std::uint32_t>(std::lround(clamped));
-  device.SetRenderState(RenderState::TextureFactor, (alpha << 24) | (neutral & 0xFFFFFFu));
+  return (static_cast<std::uint32_t>(std::lround(clamped)) << 24) | 0xFFFFFFu;
 }
 
 } // namespace effects

@@ -3,7 +3,7 @@
 // render states every effect is drawn with.
 
 #include <cstdint>
-#include <memory>
+#include <vector>
 
 #include "render/device.h"
 
@@ -11,7 +11,7 @@ class CMaterial;
 
 namespace effects {
 
-// Position, colour (ARGB, always opaque white), texture u, v: 24 bytes.
+// Position, colour (ARGB), texture u, v: 24 bytes.
 struct QuadVertex {
   float x, y, z;
   std::uint32_t colour;
@@ -21,27 +21,34 @@ static_assert(sizeof(QuadVertex) == 24);
 constexpr std::uint32_t kQuadVertexFormat = render::fvf::kXYZ | render::fvf::kDiffuse | render::fvf::kTex1;
 
 // The quad centred on the origin in the xy plane, facing -z; width x height,
-// texture coordinates 0..du, 0..dv. A double-sided quad adds a back face of
-// reversed winding (6 vertices, 4 triangles of one fan).
+// texture coordinates 0..du, 0..dv, opaque white. A double-sided quad adds a
+// back face of reversed winding (6 vertices, 4 triangles of one fan).
+//
+// Every particle of an emitter is this quad placed by its own world matrix.
+// The placed copies are gathered into one triangle list per emitter and
+// drawn with one call, so that thousands of particles cost a handful of draw
+// calls rather than one each.
 class EffectQuad {
 public:
   void Build(float width, float height, float du, float dv, bool doubleSided);
-  // False when the vertex buffer cannot be made.
-  bool Create(render::Device& device);
-  void Release() { buffer_.reset(); }
-  bool Ready() const { return buffer_ != nullptr; }
   int VertexCount() const { return vertexCount_; }
   int Triangles() const { return vertexCount_ - 2; }
   const QuadVertex* Vertices() const { return vertices_; }
-  // Binds the buffer (and layout) for following Draw calls.
-  void Bind(render::Device& device) const;
-  void Draw(render::Device& device) const;
+
+  // Appends the quad's fan as a triangle list: the corners placed by
+  // `axisX`, `axisY` (the images of the quad's unit x and y) and `origin`,
+  // texture coordinates shifted by (shiftU, shiftV), every vertex `colour`.
+  void Append(std::vector<QuadVertex>& out, render::Vec3 axisX, render::Vec3 axisY, render::Vec3 origin, float shiftU,
+              float shiftV, std::uint32_t colour) const;
 
 private:
   QuadVertex vertices_[6]{};
   int vertexCount_ = 4;
-  std::unique_ptr<render::VertexBuffer> buffer_;
 };
+
+// Draws a triangle list built by EffectQuad::Append (in chunks the devices
+// take comfortably).
+void DrawTriangles(render::Device& device, const std::vector<QuadVertex>& vertices);
 
 // The camera-facing basis: the transpose of the view's rotation, without its
 // translation. A quad drawn with it faces the camera.
@@ -62,10 +69,12 @@ void SetBlendGroup(render::Device& device, BlendGroup group);
 void BeginEffectStates(render::Device& device);
 void EndEffectStates(render::Device& device);
 
-// Opacity handling of the texture stage: with `fading`, the colour is blended
-// from `neutral` (0xRRGGBB) to the texture by the opacity set with
-// SetOpacity; without, the texture is drawn as it is.
-void SetTextureStages(render::Device& device, bool fading, std::uint32_t neutral);
-void SetOpacity(render::Device& device, float opacity, std::uint32_t neutral);
+// The texture stage of every effect: the colour is blended from `neutral`
+// (0xRRGGBB, in the texture factor) to the texture by the vertex alpha
+// (texture x o + neutral x (1 - o)); the alpha is the texture's times the
+// vertex alpha.
+void SetTextureStages(render::Device& device, std::uint32_t neutral);
+// The vertex colour of an effect drawn at `opacity` (0..255, rounded).
+std::uint32_t OpacityColour(float opacity);
 
 } // namespace effects

@@ -26,13 +26,6 @@ GlowEmitter::GlowEmitter(const CSettings& settings, const GlowDefinition& defini
   quad_.Build(definition_.size, definition_.size, step_, step_, false);
 }
 
-bool GlowEmitter::CreateDeviceObjects(render::Device& device) {
-  enabled_ = quad_.Create(device);
-  return enabled_;
-}
-
-void GlowEmitter::ReleaseDeviceObjects() { quad_.Release(); }
-
 bool GlowEmitter::Fading() const { return definition_.fadeSpeed != 0 && settings_.GetInt(SettingId::ALPHAFADE) != 0; }
 
 bool GlowEmitter::Spawn(Vec3 position, float scale) {
@@ -80,17 +73,12 @@ void GlowEmitter::Update(float dt) {
 }
 
 void GlowEmitter::Draw(render::Device& device, const Matrix& basis, const CCamera* camera) {
+  batch_.clear();
   if (!enabled_ || !material_ || instances_.empty()) return;
   const bool fading = Fading();
-  effects::SetTextureStages(device, fading, 0);
-  render::Texture* texture = material_->BaseDeviceTexture();
-  if (!texture) texture = material_->Image2DeviceTexture();
-  device.SetTexture(0, texture);
-  quad_.Bind(device);
   const int total = TotalFrames();
-  device.SetTextureStageState(0, render::TextureStageState::TextureTransformFlags,
-                              total > 1 ? render::ttff::kCount2 : render::ttff::kDisable);
-  Matrix shift;
+  const Vec3 right{basis.m[0][0], basis.m[0][1], basis.m[0][2]};
+  const Vec3 up{basis.m[1][0], basis.m[1][1], basis.m[1][2]};
   for (GlowInstance& g : instances_) {
     if (g.dead) continue;
     g.shown = true;
@@ -98,24 +86,25 @@ void GlowEmitter::Draw(render::Device& device, const Matrix& basis, const CCamer
       g.opacity = -1;
       continue;
     }
-    if (fading) effects::SetOpacity(device, g.opacity, 0);
+    float shiftU = 0, shiftV = 0;
     if (total > 1) {
       long f = std::isfinite(g.frame) ? std::lround(std::floor(g.frame + 0.5f)) : 0;
       f = ((f % total) + total) % total;
-      shift.m[2][0] = static_cast<float>(f % grid_) * step_;
-      shift.m[2][1] = static_cast<float>(f / grid_) * step_;
-      device.SetTransform(render::TextureTransform(0), shift);
+      shiftU = static_cast<float>(f % grid_) * step_;
+      shiftV = static_cast<float>(f / grid_) * step_;
     }
-    Matrix world = render::Scaling(g.scale, g.scale, 0) * render::RotationZ(render::DegreesToRadians(g.zOrientation));
-    world = world * basis;
-    world.m[3][0] = g.position.x;
-    world.m[3][1] = g.position.y;
-    world.m[3][2] = g.position.z;
-    device.SetTransform(render::TransformType::World, world);
-    quad_.Draw(device);
+    const float angle = render::DegreesToRadians(g.zOrientation);
+    const float c = std::cos(angle), s = std::sin(angle);
+    quad_.Append(batch_, (right * c + up * s) * g.scale, (up * c - right * s) * g.scale, g.position, shiftU, shiftV,
+                 fading ? effects::OpacityColour(g.opacity) : 0xFFFFFFFFu);
   }
-  if (total > 1)
-    device.SetTextureStageState(0, render::TextureStageState::TextureTransformFlags, render::ttff::kDisable);
+  if (batch_.empty()) return;
+  effects::SetTextureStages(device, 0x000000u);
+  render::Texture* texture = material_->BaseDeviceTexture();
+  if (!texture) texture = material_->Image2DeviceTexture();
+  device.SetTexture(0, texture);
+  device.SetTransform(render::TransformType::World, Matrix::Identity());
+  effects::DrawTriangles(device, batch_);
 }
 
 // ---------------------------------------------------------------------------
@@ -124,7 +113,6 @@ void CGlowSystem::Load(render::Device& device, CRefManager* resources, GlowTable
   table_ = std::move(table);
   for (const GlowDefinition& d : table_.definitions) {
     auto emitter = std::make_unique<GlowEmitter>(settings_, d);
-    emitter->CreateDeviceObjects(device);
     if (resources && d.textures.HasMaterial())
       emitter->SetMaterial(
           resources->GetMaterial(device, d.textures.names[0], d.textures.names[1], d.textures.names[2], "", ""));
@@ -163,14 +151,6 @@ void CGlowSystem::Draw(render::Device& device, const Matrix& view, const CCamera
 
 void CGlowSystem::Clear() {
   for (auto& emitter : emitters_) emitter->Clear();
-}
-
-void CGlowSystem::InvalidateDeviceObjects() {
-  for (auto& emitter : emitters_) emitter->ReleaseDeviceObjects();
-}
-
-void CGlowSystem::RestoreDeviceObjects(render::Device& device) {
-  for (auto& emitter : emitters_) emitter->CreateDeviceObjects(device);
 }
 
 std::size_t CGlowSystem::LiveInstances() const {

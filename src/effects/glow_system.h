@@ -40,8 +40,6 @@ public:
 
   GlowEmitter(const CSettings& settings, const GlowDefinition& definition);
 
-  bool CreateDeviceObjects(render::Device& device);
-  void ReleaseDeviceObjects();
   void SetMaterial(CMaterial* material) { material_ = material; }
   CMaterial* Material() const { return material_; }
 
@@ -50,6 +48,8 @@ public:
   void Update(float dt);
   void Draw(render::Device& device, const render::Matrix& basis, const CCamera* camera);
   void Clear() { instances_.clear(); }
+  // The triangles of the last Draw.
+  const std::vector<effects::QuadVertex>& Batch() const { return batch_; }
 
   bool Enabled() const { return enabled_; }
   std::size_t Count() const { return instances_.size(); }
@@ -68,6 +68,7 @@ private:
   float step_ = 1; // 1 / grid
   std::vector<GlowInstance> instances_;
   effects::EffectQuad quad_;
+  std::vector<effects::QuadVertex> batch_;
   CMaterial* material_ = nullptr;
   bool enabled_ = true;
 };
@@ -90,9 +91,6 @@ public:
   // One pass per blending group.
   void Draw(render::Device& device, const render::Matrix& view, const CCamera* camera);
   void Clear();
-  void InvalidateDeviceObjects();
-  void RestoreDeviceObjects(render::Device& device);
-
   std::size_t LiveInstances() const;
   GlowEmitter* Emitter(int index);
   const GlowTable& Table() const { return table_; }

@@ -62,13 +62,6 @@ ParticleEmitter::ParticleEmitter(const CSettings& settings, const ParticleDefini
   particles_.reserve(static_cast<std::size_t>(std::min(definition_.maximumParticles, 256)));
 }
 
-bool ParticleEmitter::CreateDeviceObjects(render::Device& device) {
-  enabled_ = quad_.Create(device);
-  return enabled_;
-}
-
-void ParticleEmitter::ReleaseDeviceObjects() { quad_.Release(); }
-
 bool ParticleEmitter::Fading() const {
   return definition_.fadeSpeed != 0 && settings_.GetInt(SettingId::ALPHAFADE) != 0;
 }
@@ -164,42 +157,53 @@ Matrix ParticleEmitter::WorldMatrix(const Particle& p, const Matrix& basis) cons
   return m;
 }
 
+void ParticleEmitter::Axes(const Particle& p, const Matrix& basis, Vec3& axisX, Vec3& axisY) const {
+  const Matrix directed = definition_.directed ? DirectedOrientation(p.velocity) : Matrix{};
+  const Matrix& o = definition_.directed ? directed : basis;
+  const Vec3 right{o.m[0][0], o.m[0][1], o.m[0][2]};
+  const Vec3 up{o.m[1][0], o.m[1][1], o.m[1][2]};
+  const float angle = render::DegreesToRadians(p.zOrientation);
+  const float c = std::cos(angle), s = std::sin(angle);
+  // Rows of scale x rotation about z x orientation.
+  axisX = (right * c + up * s) * p.scaleX;
+  axisY = (up * c - right * s) * p.scaleY;
+}
+
+void ParticleEmitter::FrameShift(float frame, float& shiftU, float& shiftV) const {
+  shiftU = shiftV = 0;
+  if (totalFrames_ <= 1) return;
+  long f = std::isfinite(frame) ? std::lround(std::floor(frame + 0.5f)) : 0;
+  f = ((f % totalFrames_) + totalFrames_) % totalFrames_;
+  const long row = f / definition_.framesX;
+  const long column = f - definition_.framesX * row;
+  shiftU = static_cast<float>(column) * du_;
+  shiftV = static_cast<float>(row) * dv_;
+}
+
 void ParticleEmitter::Draw(render::Device& device, const Matrix& basis, const CCamera* camera) {
+  batch_.clear();
   if (!enabled_ || !material_ || particles_.empty()) return;
   const bool fading = Fading();
-  const std::uint32_t neutral = definition_.multiplicative ? 0xFFFFFFu : 0x000000u;
-  effects::SetTextureStages(device, fading, neutral);
-  render::Texture* texture = material_->BaseDeviceTexture();
-  if (!texture) texture = material_->Image2DeviceTexture();
-  device.SetTexture(0, texture);
-  quad_.Bind(device);
-  const bool animated = totalFrames_ > 1;
-  device.SetTextureStageState(0, render::TextureStageState::TextureTransformFlags,
-                              animated ? render::ttff::kCount2 : render::ttff::kDisable);
-  long lastFrame = -1;
-  Matrix shift;
+  const float radius = definition_.sizeX;
+  batch_.reserve(particles_.size() * static_cast<std::size_t>(quad_.Triangles()) * 3);
   for (auto it = particles_.rbegin(); it != particles_.rend(); ++it) {
     Particle& p = *it;
-    if (camera && camera->SphereVisibility(p.position, p.scaleX * definition_.sizeX) == 0) {
+    if (camera && camera->SphereVisibility(p.position, p.scaleX * radius) == 0) {
       p.opacity = -1;
       continue;
     }
-    if (fading) effects::SetOpacity(device, p.opacity, neutral);
-    if (animated) {
-      long f = std::isfinite(p.frame) ? std::lround(std::floor(p.frame + 0.5f)) : 0;
-      f = ((f % totalFrames_) + totalFrames_) % totalFrames_;
-      if (f != lastFrame) {
-        const long row = f / definition_.framesX;
-        const long column = f - definition_.framesX * row;
-        shift.m[2][0] = static_cast<float>(column) * du_;
-        shift.m[2][1] = static_cast<float>(row) * dv_;
-        device.SetTransform(render::TextureTransform(0), shift);
-        lastFrame = f;
-      }
-    }
-    device.SetTransform(render::TransformType::World, WorldMatrix(p, basis));
-    quad_.Draw(device);
+    Vec3 axisX, axisY;
+    Axes(p, basis, axisX, axisY);
+    float shiftU, shiftV;
+    FrameShift(p.frame, shiftU, shiftV);
+    quad_.Append(batch_, axisX, axisY, p.position, shiftU, shiftV,
+                 fading ? effects::OpacityColour(p.opacity) : 0xFFFFFFFFu);
   }
-  if (animated)
-    device.SetTextureStageState(0, render::TextureStageState::TextureTransformFlags, render::ttff::kDisable);
+  if (batch_.empty()) return;
+  effects::SetTextureStages(device, definition_.multiplicative ? 0xFFFFFFu : 0x000000u);
+  render::Texture* texture = material_->BaseDeviceTexture();
+  if (!texture) texture = material_->Image2DeviceTexture();
+  device.SetTexture(0, texture);
+  device.SetTransform(render::TransformType::World, Matrix::Identity());
+  effects::DrawTriangles(device, batch_);
 }

@@ -39,9 +39,6 @@ public:
 
   ParticleEmitter(const CSettings& settings, const ParticleDefinition& definition);
 
-  // Makes the quad's vertex buffer; a failure disables the emitter.
-  bool CreateDeviceObjects(render::Device& device);
-  void ReleaseDeviceObjects();
   void SetMaterial(CMaterial* material) { material_ = material; }
   CMaterial* Material() const { return material_; }
 
@@ -53,7 +50,11 @@ public:
   bool Add(const Particle& particle);
   void Update(float dt);
   // Draws the particles; the caller has set the blending of its group.
+  // Particles outside the camera's view volume are not drawn and get
+  // opacity -1, so that the next update removes them.
   void Draw(render::Device& device, const render::Matrix& basis, const CCamera* camera);
+  // The triangles of the last Draw, particles in list order.
+  const std::vector<effects::QuadVertex>& Batch() const { return batch_; }
   void Clear() { particles_.clear(); }
 
   bool Enabled() const { return enabled_; }
@@ -73,6 +74,11 @@ public:
   // camera-facing basis, or along the motion for DIRECTED emitters), then
   // the translation to its position.
   render::Matrix WorldMatrix(const Particle& particle, const render::Matrix& basis) const;
+  // The images of the quad's unit x and y axes under WorldMatrix.
+  void Axes(const Particle& particle, const render::Matrix& basis, render::Vec3& axisX, render::Vec3& axisY) const;
+  // The texture shift of an animation position: the frame's column and row
+  // times the texture steps.
+  void FrameShift(float frame, float& shiftU, float& shiftV) const;
   // The rotation turning +z along `velocity` (up +y, or +z for a vertical
   // motion).
   static render::Matrix DirectedOrientation(render::Vec3 velocity);
@@ -85,6 +91,7 @@ private:
   // Oldest first, so that spawning appends; At() gives list order.
   std::vector<Particle> particles_;
   effects::EffectQuad quad_;
+  std::vector<effects::QuadVertex> batch_;
   CMaterial* material_ = nullptr;
   bool enabled_ = true;
 };

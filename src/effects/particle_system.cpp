@@ -31,7 +31,6 @@ void CParticleSystem::Load(render::Device& device, CRefManager* resources, Parti
   table_ = std::move(particles);
   for (const ParticleDefinition& d : table_.definitions) {
     auto emitter = std::make_unique<ParticleEmitter>(settings_, d);
-    emitter->CreateDeviceObjects(device);
     if (resources && d.textures.HasMaterial())
       emitter->SetMaterial(
           resources->GetMaterial(device, d.textures.names[0], d.textures.names[1], d.textures.names[2], "", ""));
@@ -91,15 +90,10 @@ void CParticleSystem::Clear() {
   glows_.Clear();
 }
 
-void CParticleSystem::InvalidateDeviceObjects() {
-  for (auto& emitter : emitters_) emitter->ReleaseDeviceObjects();
-  glows_.InvalidateDeviceObjects();
-}
-
-void CParticleSystem::RestoreDeviceObjects(render::Device& device) {
-  for (auto& emitter : emitters_) emitter->CreateDeviceObjects(device);
-  glows_.RestoreDeviceObjects(device);
-}
+// Effects hold no device objects of their own: they are drawn from memory
+// and their materials belong to the resource manager.
+void CParticleSystem::InvalidateDeviceObjects() {}
+void CParticleSystem::RestoreDeviceObjects(render::Device&) {}
 
 std::size_t CParticleSystem::LiveParticles() const {
   std::size_t count = 0;

@@ -70,6 +70,7 @@ public:
   // Removes every live particle and glow instance (a song restarts).
   void Clear();
 
+  // Around a device reset (nothing to do: effects are drawn from memory).
   void InvalidateDeviceObjects();
   void RestoreDeviceObjects(render::Device& device);
 
