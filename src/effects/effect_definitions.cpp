@@ -9,6 +9,14 @@ namespace {
 
 // A key's values, read only when the key is present; missing values keep the
 // default as well.
+// Text values lose the spaces around them ("<NAME>: spark1" names SPARK1);
+// only ':' and tabs separate values in the file.
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 struct KeyReader {
   const DataNode& section;
 
@@ -29,11 +37,14 @@ struct KeyReader {
     }
   }
   void Name(std::string& value) const {
-    if (auto* text = EntryText(CDataFile::FindEntry(section, "NAME"), 0)) value = render::UpperCase(*text);
+    if (auto* text = EntryText(CDataFile::FindEntry(section, "NAME"), 0)) value = render::UpperCase(Trimmed(*text));
   }
 };
 
-std::string TextureName(const std::string& value) { return render::UpperCase(value) == "NONE" ? std::string() : value; }
+std::string TextureName(const std::string& value) {
+  std::string name = Trimmed(value);
+  return render::UpperCase(name) == "NONE" ? std::string() : name;
+}
 
 // TEXTURE: colour, alpha, layer; particles may add a fourth value that
 // replaces the layer and, unless "NONE", makes them multiplicative.
