@@ -7,6 +7,7 @@ namespace content {
 std::span<const Generator> AllGenerators() {
   static constexpr std::array kGenerators = {
       Generator{"configuration", WriteConfiguration},
+      Generator{"particles", WriteParticles},
   };
   return kGenerators;
 }
