@@ -38,10 +38,13 @@ void EffectQuad::Append(std::vector<QuadVertex>& out, render::Vec3 axisX, render
                  v.u + shiftU,
                  v.v + shiftV};
   }
-  for (int i = 1; i + 1 < vertexCount_; ++i) {
-    out.push_back(placed[0]);
-    out.push_back(placed[i]);
-    out.push_back(placed[i + 1]);
+  const std::size_t start = out.size();
+  out.resize(start + static_cast<std::size_t>(Triangles()) * 3);
+  QuadVertex* triangle = out.data() + start;
+  for (int i = 1; i + 1 < vertexCount_; ++i, triangle += 3) {
+    triangle[0] = placed[0];
+    triangle[1] = placed[i];
+    triangle[2] = placed[i + 1];
   }
 }
 

@@ -88,7 +88,8 @@ void GlowEmitter::Draw(render::Device& device, const Matrix& basis, const CCamer
     }
     float shiftU = 0, shiftV = 0;
     if (total > 1) {
-      long f = std::isfinite(g.frame) ? std::lround(std::floor(g.frame + 0.5f)) : 0;
+      const float nearest = std::floor(g.frame + 0.5f);
+      long f = std::fabs(nearest) < 1e9f ? static_cast<long>(nearest) : 0;
       f = ((f % total) + total) % total;
       shiftU = static_cast<float>(f % grid_) * step_;
       shiftV = static_cast<float>(f / grid_) * step_;

@@ -172,7 +172,9 @@ void ParticleEmitter::Axes(const Particle& p, const Matrix& basis, Vec3& axisX, 
 void ParticleEmitter::FrameShift(float frame, float& shiftU, float& shiftV) const {
   shiftU = shiftV = 0;
   if (totalFrames_ <= 1) return;
-  long f = std::isfinite(frame) ? std::lround(std::floor(frame + 0.5f)) : 0;
+  // The nearest frame; positions outside the grid wrap, NaN gives frame 0.
+  const float nearest = std::floor(frame + 0.5f);
+  long f = std::fabs(nearest) < 1e9f ? static_cast<long>(nearest) : 0;
   f = ((f % totalFrames_) + totalFrames_) % totalFrames_;
   const long row = f / definition_.framesX;
   const long column = f - definition_.framesX * row;
