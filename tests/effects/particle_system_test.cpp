@@ -193,6 +193,18 @@ TEST_F(SystemTest, GlowPulsesScaleAndOpacityAndAnimates) {
   EXPECT_NEAR(pulse->At(0).opacity, 0, 1e-3f);
   EXPECT_GE(pulse->At(0).frame, -0.5f);
   EXPECT_LT(pulse->At(0).frame, 3.5f);
+  // LIFETIME 1: past it, the instance goes once it has been shown.
+  const render::Matrix view = render::LookAtLH({0, 0, -20}, {}, {0, 1, 0});
+  system.Spawn("pulse", {1, 0, 0});
+  system.Draw(device, view, nullptr);
+  EXPECT_EQ(pulse->Batch().size(), 12u);
+  system.Update(0.5f);
+  system.Update(0.01f);
+  ASSERT_EQ(pulse->Count(), 1u);
+  EXPECT_FLOAT_EQ(pulse->At(0).position.x, 1);
+  system.Update(0.6f);
+  system.Update(0.01f);
+  EXPECT_EQ(pulse->Count(), 0u);
 }
 
 TEST_F(SystemTest, OffScreenGlowIsNotDrawn) {
