@@ -121,6 +121,11 @@ void CGlowSystem::Load(render::Device& device, CRefManager* resources, GlowTable
   }
 }
 
+bool CGlowSystem::Load(render::Device& device, CRefManager& resources, const std::string& file) {
+  Load(device, &resources, LoadGlowTable(resources.NormalizeKey(file)));
+  return !emitters_.empty();
+}
+
 void CGlowSystem::Release(CRefManager* resources) {
   if (resources)
     for (auto& emitter : emitters_)

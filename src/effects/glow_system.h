@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -80,6 +81,9 @@ public:
   // Builds one emitter per definition; materials come from `resources`
   // (none when it is null).
   void Load(render::Device& device, CRefManager* resources, GlowTable table);
+  // The same from a glow file named as the resource manager resolves names
+  // (a missing file gives no glows). False when no glow was defined.
+  bool Load(render::Device& device, CRefManager& resources, const std::string& file);
   // Gives the materials back to `resources` and forgets every emitter.
   void Release(CRefManager* resources);
 

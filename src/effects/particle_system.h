@@ -40,6 +40,8 @@ public:
   CParticleSystem& operator=(const CParticleSystem&) = delete;
 
   // Reads the effect tables and makes each emitter's material and quad.
+  // The materials come from `resources`, which must outlive the system (it
+  // gets them back when the system is destroyed or loads again).
   // Missing files leave the system empty (every FindEffect gives -1). Names
   // are resolved by the resource manager against its game folder. Loading
   // again replaces everything loaded before.

@@ -105,6 +105,17 @@ TEST_F(SystemTest, LoadsBothFilesAndFindsEffectsInAnyCase) {
   EXPECT_EQ(system.Emitter(3)->Material(), nullptr);
 }
 
+TEST_F(SystemTest, MaterialsGoBackWhenReloadedOrDestroyed) {
+  {
+    CParticleSystem other(settings);
+    ASSERT_TRUE(other.Load(device, resources));
+    ASSERT_TRUE(other.Load(device, resources));
+    EXPECT_EQ(resources.PurgeUnused(), 0u); // the second load holds them
+  }
+  // Plain, the picture with its alpha, the multiplicative one: all released.
+  EXPECT_EQ(resources.PurgeUnused(), 3u);
+}
+
 TEST_F(SystemTest, MissingFilesLeaveTheSystemEmpty) {
   EXPECT_FALSE(system.Load(device, resources, "PARTICLES/none.dat", "PARTICLES/none2.dat"));
   EXPECT_EQ(system.FindEffect("plain"), -1);
