@@ -6,14 +6,15 @@ namespace content {
 
 std::span<const Generator> AllGenerators() {
   static constexpr std::array kGenerators = {
+      Generator{"songs", WriteSongs},
+      Generator{"music", WriteMusic},
+      Generator{"sounds", WriteSounds},
+      Generator{"paper-art", WritePaperArt},
       Generator{"configuration", WriteConfiguration},
       Generator{"fonts", WriteFonts},
       Generator{"menu-art", WriteMenuArt},
-      Generator{"paper-art", WritePaperArt},
       Generator{"hud-art", WriteHudArt},
-      Generator{"sounds", WriteSounds},
-      Generator{"songs", WriteSongs},
-      Generator{"music", WriteMusic},
+      Generator{"particles", WriteParticles},
   };
   return kGenerators;
 }

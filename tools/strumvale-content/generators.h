@@ -15,6 +15,8 @@ struct Generator {
 
 // default_config.dat and the other plain configuration files.
 void WriteConfiguration(Output& out);
+// PARTICLES/: the particle and glow definition files and their pictures.
+void WriteParticles(Output& out);
 
 // The bitmap fonts: FONT/font, arial, newsprint and handwriting.
 void WriteFonts(Output& out);
