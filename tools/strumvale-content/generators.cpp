@@ -7,6 +7,9 @@ namespace content {
 std::span<const Generator> AllGenerators() {
   static constexpr std::array kGenerators = {
       Generator{"configuration", WriteConfiguration},
+      Generator{"models-highway", WriteHighwayModels},
+      Generator{"models-hud", WriteHudModels},
+      Generator{"models-menus", WriteMenuModels},
   };
   return kGenerators;
 }

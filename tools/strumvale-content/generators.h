@@ -5,6 +5,8 @@
 
 #include "content_output.h"
 
+#include <span>
+
 namespace content {
 
 // One part of the data set.
@@ -15,6 +17,14 @@ struct Generator {
 
 // default_config.dat and the other plain configuration files.
 void WriteConfiguration(Output& out);
+
+// The highway's models and their images: fretboard, frame, side glow, beat
+// lines, fret buttons, notes, lane lightning, board explosion.
+void WriteHighwayModels(Output& out);
+// The HUD models beside the highway and their images.
+void WriteHudModels(Output& out);
+// The menus' backdrop plane and page transition.
+void WriteMenuModels(Output& out);
 
 // Every generator, in the order they run.
 std::span<const Generator> AllGenerators();
