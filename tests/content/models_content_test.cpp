@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,51 @@ TEST_F(GeneratedModels, MorphAnimationsLoadWithTheirLists) {
     EXPECT_FALSE(object->Morph()->Subsets().empty());
     ASSERT_EQ(object->Animations().size(), c.animations.size());
     for (std::size_t i = 0; i < c.animations.size(); ++i) EXPECT_EQ(object->Animations()[i].name, c.animations[i]);
+  }
+}
+
+// The texture coordinates the game's offsets rely on: every vertex of a
+// model samples the atlas cell (or the mapping) that the offsets start from.
+TEST_F(GeneratedModels, TextureCoordinatesMatchTheOffsetsAppliedInGame) {
+  render::NullDevice device;
+  struct Case {
+    const char* file;
+    const char* what;
+    bool (*fits)(const model::ModelVertex& v);
+  };
+  const Case cases[] = {
+      // One repeat per board length, v falling away from the player so that
+      // a v offset of -now / 2 brings the frets towards the strike line.
+      {"MODELS/fretboard.tmd", "v = 1 - z / 300",
+       [](const model::ModelVertex& v) { return std::abs(v.v - (1.0f - v.z / 300.0f)) < 1e-3f; }},
+      {"MODELS/sdigit3.tmd", "digit cell 0: u in 0..48/1024",
+       [](const model::ModelVertex& v) { return v.u >= 0 && v.u <= 48.0f / 1024 && v.v >= 0 && v.v <= 1; }},
+      {"MODELS/multidigit2.tmd", "digit cell 0",
+       [](const model::ModelVertex& v) { return v.u >= 0 && v.u <= 48.0f / 1024; }},
+      {"MODELS/multiplierdigits.tmd", "badge cell 0: v in 0..109/1024",
+       [](const model::ModelVertex& v) { return v.v >= 0 && v.v <= 109.0f / 1024; }},
+      {"MODELS/streaknode7.tmd", "unlit row: v in 0..32/256",
+       [](const model::ModelVertex& v) { return v.v >= 0 && v.v <= 32.0f / 256; }},
+      {"MODELS/rocktext.tmd", "row 0: v in 0..80/512",
+       [](const model::ModelVertex& v) { return v.v >= 0 && v.v <= 80.0f / 512; }},
+      {"MODELS/rocktextglow.tmd", "row 0: v in 0..128/512",
+       [](const model::ModelVertex& v) { return v.v >= 0 && v.v <= 128.0f / 512; }},
+      {"MODELS/starbar.tmd", "the empty half: u in 0.5..1",
+       [](const model::ModelVertex& v) { return v.u >= 0.5f && v.u <= 1.0f; }},
+      {"MODELS/tablit.tmd", "the green column: u in 0..0.125",
+       [](const model::ModelVertex& v) { return v.u >= 0 && v.u <= 0.125f; }},
+      // The captured 1024 x 768 page fills the top of the square target.
+      {"MENUS/SCREENTRANSITION/plane.tmd", "u = (x + 1) / 2, v = (1 - y) / 2 x 0.75",
+       [](const model::ModelVertex& v) {
+         return std::abs(v.u - (v.x + 1) / 2) < 1e-4f && std::abs(v.v - (1 - v.y) / 2 * 0.75f) < 1e-4f;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.what);
+    CModel model(nullptr, nullptr);
+    ASSERT_TRUE(model.Load(device, Root() + c.file, "", false, false));
+    ASSERT_FALSE(model.Vertices().empty());
+    for (const model::ModelVertex& v : model.Vertices()) EXPECT_TRUE(c.fits(v)) << v.x << "," << v.y << "," << v.z;
   }
 }
 

@@ -66,14 +66,14 @@ void PaintFretboard(Canvas& canvas) {
   for (int k = 0; k <= 4; ++k) {
     const double y = h * 0.25 * k;
     cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
-    cairo_rectangle(cr, 0, y + 2, w, 5);
+    cairo_rectangle(cr, 0, y + 1.5, w, 4);
     cairo_fill(cr);
-    cairo_pattern_t* wire = cairo_pattern_create_linear(0, y - 3, 0, y + 3);
-    cairo_pattern_add_color_stop_rgb(wire, 0, 0.45, 0.45, 0.48);
-    cairo_pattern_add_color_stop_rgb(wire, 0.45, 0.95, 0.95, 0.97);
-    cairo_pattern_add_color_stop_rgb(wire, 1, 0.4, 0.4, 0.42);
+    cairo_pattern_t* wire = cairo_pattern_create_linear(0, y - 2, 0, y + 2);
+    cairo_pattern_add_color_stop_rgb(wire, 0, 0.3, 0.3, 0.32);
+    cairo_pattern_add_color_stop_rgb(wire, 0.45, 0.7, 0.7, 0.72);
+    cairo_pattern_add_color_stop_rgb(wire, 1, 0.28, 0.28, 0.3);
     cairo_set_source(cr, wire);
-    cairo_rectangle(cr, 0, y - 3, w, 6);
+    cairo_rectangle(cr, 0, y - 2, w, 4);
     cairo_fill(cr);
     cairo_pattern_destroy(wire);
   }

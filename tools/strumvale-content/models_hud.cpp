@@ -30,20 +30,20 @@ struct Rect {
   Vec3 Centre(float z) const { return {(x0 + x1) / 2, (y0 + y1) / 2, z}; }
 };
 
-constexpr Rect kLeftPlate{-61.0f, 0.0f, -29.0f, 21.0f};
-constexpr Rect kRightPlate{29.0f, 0.0f, 61.0f, 22.0f};
-constexpr Rect kScorePanel{-58.5f, 11.2f, -31.5f, 18.0f};
-constexpr float kDigitWidth = 3.9f, kDigitHeight = 5.2f, kDigitStep = 4.2f;
-constexpr Vec3 kFirstDigit{-55.5f, 14.6f, kFrontZ};
-constexpr Rect kBadge{-57.0f, 1.4f, -47.0f, 10.4f};
-constexpr float kStreakSize = 1.5f, kStreakStep = 1.6f;
-constexpr Vec3 kFirstStreak{-44.6f, 5.9f, kMiddleZ};
-constexpr Vec3 kNeedlePivot{45.0f, 4.6f, 0.5f};
+constexpr Rect kLeftPlate{-57.5f, 0.0f, -28.5f, 21.0f};
+constexpr Rect kRightPlate{28.5f, 0.0f, 57.5f, 22.0f};
+constexpr Rect kScorePanel{-55.5f, 11.4f, -30.5f, 17.8f};
+constexpr float kDigitWidth = 3.6f, kDigitHeight = 4.8f, kDigitStep = 3.9f;
+constexpr Vec3 kFirstDigit{-52.75f, 14.6f, kFrontZ};
+constexpr Rect kBadge{-55.0f, 1.6f, -46.5f, 10.1f};
+constexpr float kStreakSize = 1.35f, kStreakStep = 1.45f;
+constexpr Vec3 kFirstStreak{-44.2f, 5.9f, kMiddleZ};
+constexpr Vec3 kNeedlePivot{43.0f, 4.6f, 0.5f};
 constexpr float kDialInner = 7.5f, kDialOuter = 11.0f, kDialSweep = 40.0f; // degrees each side
-constexpr Rect kDialGlow{32.5f, 4.0f, 57.5f, 16.8f};
+constexpr Rect kDialGlow{30.5f, 4.0f, 55.5f, 16.8f};
 constexpr float kBarLength = 16.0f, kBarHeight = 1.8f;
-constexpr Vec3 kBarStart{37.0f, 18.6f, kFrontZ}; // left end, centre line
-constexpr Vec3 kRockTextCentre{45.0f, 2.0f, kFrontZ};
+constexpr Vec3 kBarStart{35.0f, 18.6f, kFrontZ}; // left end, centre line
+constexpr Vec3 kRockTextCentre{43.0f, 2.0f, kFrontZ};
 constexpr float kRockTextWidth = 12.8f, kRockTextHeight = 2.0f;
 
 // The plate atlas: 16 texels per unit, left plate at (8, 8), right plate at
@@ -140,7 +140,7 @@ void PaintPlates(Canvas& canvas) {
   Plate(cr, kLeftMap);
   Plate(cr, kRightMap);
   // Left: the score label, a socket for the badge and the streak lights.
-  Label(cr, "SCORE", kLeftMap.X(-45.0f), kLeftMap.Y(19.5f), 20);
+  Label(cr, "SCORE", kLeftMap.X((kScorePanel.x0 + kScorePanel.x1) / 2), kLeftMap.Y(19.4f), 20);
   {
     const double cx = kLeftMap.X((kBadge.x0 + kBadge.x1) / 2), cy = kLeftMap.Y((kBadge.y0 + kBadge.y1) / 2);
     cairo_arc(cr, cx, cy, kBadge.Width() / 2 * kPlateTexels + 6, 0, 2 * M_PI);
@@ -194,6 +194,19 @@ void PaintPlates(Canvas& canvas) {
   Well(cr, kRightMap.X(kRockTextCentre.x - kRockTextWidth / 2 - 0.3f),
        kRightMap.Y(kRockTextCentre.y + kRockTextHeight / 2 + 0.2f), (kRockTextWidth + 0.6) * kPlateTexels,
        (kRockTextHeight + 0.4) * kPlateTexels, 12);
+}
+
+// The dark glass behind the score digits, with a faint reflection.
+void PaintScorePanel(Canvas& canvas) {
+  const int w = canvas.Width(), h = canvas.Height();
+  canvas.FillPixels([&](int x, int y) {
+    const double t = (y + 0.5) / h, s = (x + 0.5) / w;
+    const double edge = std::min({s, 1 - s, t * w / h, (1 - t) * w / h});
+    if (edge < 0.012) return Darker(palette::kAmber, 0.25);
+    const double reflection = (t < 0.45 && t > 0.38 - 0.2 * s) ? 0.05 : 0.0;
+    const double k = 0.02 + 0.04 * t + reflection;
+    return Rgb{k, k * 0.95, k * 1.1};
+  });
 }
 
 // Glyph cells of 48 texels: 0-9, then "x" in cell 10.
@@ -356,6 +369,11 @@ void WriteHudImages(Output& out) {
     plates.WriteWithAlpha(out, "MODELS/hudplate.png");
   }
   {
+    Canvas panel(256, 64);
+    PaintScorePanel(panel);
+    panel.WriteOpaque(out, "MODELS/scorepanel.png");
+  }
+  {
     Canvas digits(1024, 64);
     PaintDigits(digits);
     digits.WriteWithAlpha(out, "MODELS/digits.png");
@@ -438,17 +456,11 @@ void WriteSceneBackground(Output& out) {
 }
 
 void WriteScore(Output& out) {
-  {
-    MaterialSpec glass;
-    glass.name = "ScoreGlass";
-    glass.colour = {0.05f, 0.05f, 0.06f};
-    glass.ambient = {0.05f, 0.05f, 0.06f};
-    glass.specular = {1, 0.8f, 0.5f};
-    glass.shininess = 0.6f;
-    glass.specularLevel = 0.6f;
-    glass.selfIllumColour = {0.02f, 0.02f, 0.025f};
-    WriteQuadModel(out, "MODELS/scoredigits.tmd", PlateQuad(kScorePanel, kMiddleZ, {}), glass);
-  }
+  MaterialSpec glass = HudMaterial("ScoreGlass", "scorepanel.png", false);
+  glass.specular = {1, 0.8f, 0.5f};
+  glass.shininess = 0.6f;
+  glass.specularLevel = 0.6f;
+  WriteQuadModel(out, "MODELS/scoredigits.tmd", PlateQuad(kScorePanel, kMiddleZ, {}), glass);
   const UvRect cell0 = Cell(0, 0, 48.0 / 1024, 1, 1024, 64);
   for (int i = 0; i < 6; ++i) {
     const Vec3 centre = kFirstDigit + Vec3{kDigitStep * static_cast<float>(i), 0, 0};

@@ -115,16 +115,30 @@ void PaintBackdrop(Canvas& canvas) {
   cairo_fill(cr);
   cairo_pattern_destroy(stage);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  // The crowd: heads and shoulders in two rows, a raised arm now and then.
   cairo_set_source_rgb(cr, 0.01, 0.01, 0.015);
-  cairo_move_to(cr, 0, h);
-  for (int i = 0; i <= 64; ++i) {
-    const double x = w * i / 64.0;
-    const double head = h * (0.86 + 0.05 * Hash(i, 0, 5)) - (i % 9 == 4 ? h * 0.06 : 0.0); // a raised arm now and then
-    cairo_line_to(cr, x, head);
-  }
-  cairo_line_to(cr, w, h);
-  cairo_close_path(cr);
+  cairo_rectangle(cr, 0, h * 0.94, w, h * 0.06);
   cairo_fill(cr);
+  for (int row = 0; row < 2; ++row) {
+    const int count = row == 0 ? 34 : 26;
+    for (int i = 0; i < count; ++i) {
+      const double x = (i + 0.5 + 0.4 * (Hash(i, row, 7) - 0.5)) * w / count;
+      const double head = (row == 0 ? 15 : 19) * (0.85 + 0.3 * Hash(i, row, 8));
+      const double y = h * (row == 0 ? 0.875 : 0.915) + 10 * Hash(i, row, 9);
+      cairo_arc(cr, x, y, head, 0, 2 * M_PI);
+      cairo_fill(cr);
+      RoundedRectangle(cr, x - head * 2.1, y + head * 0.9, head * 4.2, h, head);
+      cairo_fill(cr);
+      if (Hash(i, row, 10) > 0.72) {
+        const double side = Hash(i, row, 11) > 0.5 ? 1 : -1;
+        cairo_move_to(cr, x + side * head * 1.5, y + head * 1.4);
+        cairo_line_to(cr, x + side * head * 2.2, y - head * 2.6);
+        cairo_set_line_width(cr, head * 0.8);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_stroke(cr);
+      }
+    }
+  }
   // Sparkles in the haze.
   for (int i = 0; i < 90; ++i) {
     const double x = Hash(i, 1, 6) * w, y = Hash(i, 2, 6) * h * 0.7, r = 0.6 + 1.6 * Hash(i, 3, 6);
