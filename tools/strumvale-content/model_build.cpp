@@ -227,13 +227,41 @@ bool ExportModel(ModelScene& scene, Output& out, std::string_view path) {
   return out.Write(path, formats::WriteTmd(file));
 }
 
-bool WriteMorph(ModelScene& materials, const std::vector<MorphPiece>& pieces, std::uint32_t frameCount,
-                std::uint32_t divisor, const std::string& surfaceName, Output& out, std::string_view path) {
+MorphMesh RigidPieces(const std::vector<MorphPiece>& pieces, std::uint32_t frameCount) {
+  MorphMesh morph;
+  for (const MorphPiece& piece : pieces) {
+    morph.rest.Append(piece.mesh);
+    morph.materials.insert(morph.materials.end(), piece.mesh.triangles.size(), piece.material);
+  }
+  morph.frames.resize(frameCount);
+  for (std::uint32_t f = 0; f < frameCount; ++f) {
+    std::vector<Vertex>& frame = morph.frames[f];
+    for (const MorphPiece& piece : pieces) {
+      const Matrix3 transform =
+          piece.frames.empty() ? Matrix3() : piece.frames[std::min<std::size_t>(f, piece.frames.size() - 1)];
+      for (Vertex v : piece.mesh.vertices) {
+        v.position = transform.PointTransform(v.position);
+        v.normal = exporters::Normalize(transform.VectorTransform(v.normal));
+        frame.push_back(v);
+      }
+    }
+  }
+  return morph;
+}
+
+bool WriteMorph(ModelScene& materials, const MorphMesh& morph, std::uint32_t divisor, const std::string& surfaceName,
+                Output& out, std::string_view path) {
   formats::TmdFile exported;
-  if (!BuildModelFile(materials, exported) || frameCount == 0 || divisor == 0) {
-    out.Fail(std::string(path) + ": no materials to export");
+  const std::size_t vertexCount = morph.rest.vertices.size();
+  const bool framesComplete =
+      std::all_of(morph.frames.begin(), morph.frames.end(),
+                  [&](const std::vector<Vertex>& frame) { return frame.size() == vertexCount; });
+  if (!BuildModelFile(materials, exported) || morph.frames.empty() || !framesComplete || divisor == 0 ||
+      vertexCount > 0xFFFF || morph.materials.size() != morph.rest.triangles.size()) {
+    out.Fail(std::string(path) + ": the morph animation is incomplete");
     return false;
   }
+  const auto frameCount = static_cast<std::uint32_t>(morph.frames.size());
   formats::TamFile tam;
   tam.version = 4;
   tam.scale = 1.0f;
@@ -244,40 +272,28 @@ bool WriteMorph(ModelScene& materials, const std::vector<MorphPiece>& pieces, st
   formats::TamSurface surface;
   surface.name = surfaceName;
   surface.frameCount = frameCount;
-  std::uint32_t base = 0;
-  for (const MorphPiece& piece : pieces) {
-    for (const auto& t : piece.mesh.triangles) {
-      formats::TamTriangle triangle;
-      for (std::size_t k = 0; k < 3; ++k) triangle.vertices[k] = static_cast<std::int32_t>(base + t[k]);
-      triangle.material = static_cast<std::int32_t>(piece.material);
-      surface.triangles.push_back(triangle);
-    }
-    for (const Vertex& v : piece.mesh.vertices) surface.uvs.push_back({v.u, v.v});
-    base += static_cast<std::uint32_t>(piece.mesh.vertices.size());
+  surface.vertexCount = static_cast<std::uint32_t>(vertexCount);
+  for (std::size_t t = 0; t < morph.rest.triangles.size(); ++t) {
+    formats::TamTriangle triangle;
+    for (std::size_t k = 0; k < 3; ++k) triangle.vertices[k] = static_cast<std::int32_t>(morph.rest.triangles[t][k]);
+    triangle.material = static_cast<std::int32_t>(morph.materials[t]);
+    surface.triangles.push_back(triangle);
   }
-  surface.vertexCount = base;
-  if (base > 0xFFFF) {
-    out.Fail(std::string(path) + ": too many vertices");
-    return false;
-  }
+  for (const Vertex& v : morph.rest.vertices) surface.uvs.push_back({v.u, v.v});
   const float scale = static_cast<float>(divisor);
-  for (std::uint32_t f = 0; f < frameCount; ++f) {
-    for (const MorphPiece& piece : pieces) {
-      const Matrix3 transform = f < piece.frames.size() ? piece.frames[f] : Matrix3();
-      for (const Vertex& v : piece.mesh.vertices) {
-        const Vec3 p = transform.PointTransform(v.position);
-        const Vec3 n = exporters::Normalize(transform.VectorTransform(v.normal));
-        formats::MorphVertex stored;
-        stored.x = Quantise(p.x, scale);
-        stored.y = Quantise(p.y, scale);
-        stored.z = Quantise(p.z, scale);
-        // The loader swaps the normal's last two components.
-        stored.normal = formats::EncodeNormal(n.x, n.z, n.y);
-        surface.vertices.push_back(stored);
-      }
+  for (const std::vector<Vertex>& frame : morph.frames) {
+    for (const Vertex& v : frame) {
+      formats::MorphVertex stored;
+      stored.x = Quantise(v.position.x, scale);
+      stored.y = Quantise(v.position.y, scale);
+      stored.z = Quantise(v.position.z, scale);
+      // The loader swaps the normal's last two components.
+      const Vec3 n = exporters::Normalize(v.normal);
+      stored.normal = formats::EncodeNormal(n.x, n.z, n.y);
+      surface.vertices.push_back(stored);
     }
   }
-  tam.vertexTotal = base;
+  tam.vertexTotal = surface.vertexCount;
   tam.frameMap.resize(frameCount);
   for (std::uint32_t f = 0; f < frameCount; ++f) tam.frameMap[f] = f;
   tam.surfaces.push_back(std::move(surface));

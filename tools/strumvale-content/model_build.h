@@ -113,6 +113,14 @@ private:
 // .tmd bytes to `path`. Failures are recorded in `out`.
 bool ExportModel(ModelScene& scene, Output& out, std::string_view path);
 
+// A morph animation's geometry: triangles and texture coordinates of one
+// mesh, and its vertices (positions and normals) in every frame.
+struct MorphMesh {
+  Mesh rest;                               // triangles and texture coordinates
+  std::vector<std::uint32_t> materials;    // material record index per triangle
+  std::vector<std::vector<Vertex>> frames; // every frame holds rest.vertices.size() vertices
+};
+
 // A rigid piece of a morph animation: its mesh at rest, the material record
 // index it uses, and its placement in every frame.
 struct MorphPiece {
@@ -120,12 +128,15 @@ struct MorphPiece {
   std::uint32_t material = 0;
   std::vector<exporters::Matrix3> frames; // one per frame, applied to the rest mesh
 };
+// The pieces as one morph mesh of `frameCount` frames (a piece with fewer
+// placements keeps its last one).
+MorphMesh RigidPieces(const std::vector<MorphPiece>& pieces, std::uint32_t frameCount);
 
 // Builds a .tam file (version 4, scale 1) whose materials come from exporting
-// `materials` (a scene holding one mesh per material, in material order) and
-// whose single surface holds every piece. `divisor` sets the precision:
+// `materials` (a scene whose meshes use the materials in record order) and
+// whose single surface holds the morph mesh. `divisor` sets the precision:
 // coordinates must stay within ±32767 / divisor.
-bool WriteMorph(ModelScene& materials, const std::vector<MorphPiece>& pieces, std::uint32_t frameCount,
-                std::uint32_t divisor, const std::string& surfaceName, Output& out, std::string_view path);
+bool WriteMorph(ModelScene& materials, const MorphMesh& morph, std::uint32_t divisor, const std::string& surfaceName,
+                Output& out, std::string_view path);
 
 } // namespace content

@@ -96,14 +96,13 @@ void PaintFretboard(Canvas& canvas) {
 
 // Brushed dark chrome for the rails, with an amber edge line.
 void PaintRail(Canvas& canvas) {
-  const int w = canvas.Width(), h = canvas.Height();
+  const int h = canvas.Height();
   canvas.FillPixels([&](int x, int y) {
     const double t = (y + 0.5) / h;
     const double band = 0.25 + 0.55 * std::pow(std::sin(M_PI * t), 3.0) + 0.05 * Hash(x / 4, y, 21);
     if (t < 0.08) return Rgb{1.0 * 0.9, 0.66 * 0.9, 0.12 * 0.9};
     return Rgb{band * 0.8, band * 0.82, band * 0.88};
   });
-  (void)w;
 }
 
 // A vertical glow for additive drawing: bright at the bottom row.
@@ -172,26 +171,22 @@ void PaintLightning(Canvas& canvas, int seed) {
   canvas.FillPixels([](int, int) { return Rgb{0, 0, 0}; });
   cairo_t* cr = canvas.Cr();
   const int w = canvas.Width(), h = canvas.Height();
+  // A main bolt from the bottom to the top and two shorter forks.
   for (int bolt = 0; bolt < 3; ++bolt) {
-    double x = w * 0.5, y = h;
-    cairo_new_path(cr);
-    cairo_move_to(cr, x, y);
-    const int steps = bolt == 0 ? 14 : 7;
-    const double top = bolt == 0 ? h * 0.02 : h * (0.35 + 0.15 * bolt);
-    for (int i = 1; i <= steps; ++i) {
-      y = h - (h - top) * i / steps;
-      x = w * 0.5 + (Hash(i, bolt, seed) - 0.5) * w * (bolt == 0 ? 0.5 : 0.8) * (bolt == 0 ? 1.0 : 1.0 * i / steps);
-      cairo_line_to(cr, x, y);
-    }
-    const double width = bolt == 0 ? 16 : 9;
-    GlowStroke(cr, palette::kStarPower, width * 2.5, 6, 0.8);
+    const bool main = bolt == 0;
+    const int steps = main ? 14 : 7;
+    const double top = main ? h * 0.02 : h * (0.35 + 0.15 * bolt);
     cairo_new_path(cr);
     cairo_move_to(cr, w * 0.5, h);
     for (int i = 1; i <= steps; ++i) {
-      y = h - (h - top) * i / steps;
-      x = w * 0.5 + (Hash(i, bolt, seed) - 0.5) * w * (bolt == 0 ? 0.5 : 0.8) * (bolt == 0 ? 1.0 : 1.0 * i / steps);
-      cairo_line_to(cr, x, y);
+      const double swing = main ? w * 0.5 : w * 0.8 * i / steps;
+      cairo_line_to(cr, w * 0.5 + (Hash(i, bolt, seed) - 0.5) * swing, h - (h - top) * i / steps);
     }
+    cairo_path_t* path = cairo_copy_path(cr);
+    const double width = main ? 16 : 9;
+    GlowStroke(cr, palette::kStarPower, width * 2.5, 6, 0.8);
+    cairo_append_path(cr, path);
+    cairo_path_destroy(path);
     cairo_set_source_rgb(cr, 0.85, 0.97, 1.0);
     cairo_set_line_width(cr, width * 0.3);
     cairo_stroke(cr);
@@ -387,8 +382,7 @@ Mesh StarMesh(bool hammerOn) {
   const float rimTop = 1.2f * top, crownEdge = 1.55f * top, apex = 2.4f * top;
   for (std::size_t i = 0; i < outline.size(); ++i) {
     const Vec3 a = outline[i], b = outline[(i + 1) % outline.size()];
-    // Side wall (seen from outside: b is to the left of a, angles grow
-    // counter-clockwise seen from above).
+    // Side wall.
     triangle(at(a, 1, 0, 0.3f), at(b, 1, 0, 0.3f), at(b, 1, rimTop, 0.46f));
     triangle(at(a, 1, 0, 0.3f), at(b, 1, rimTop, 0.46f), at(a, 1, rimTop, 0.46f));
     // White bevel up to the crown.
@@ -397,8 +391,8 @@ Mesh StarMesh(bool hammerOn) {
     // The coloured crown rising to the centre.
     triangle(at(a, 0.82f, crownEdge, 0.6f), at(b, 0.82f, crownEdge, 0.6f), at({0, 0, 0}, 0, apex, 0.98f));
   }
-  // The winding above assumed angles growing clockwise seen from above;
-  // check one face and flip every triangle when it faces inwards.
+  // Which way round the outline runs decides the winding: make the first
+  // side wall face outwards, and every other face with it.
   const Vertex& v0 = star.vertices[0];
   const Vec3 centre{0, v0.position.y, 0};
   if (exporters::Dot(v0.normal, v0.position - centre) < 0) {
@@ -530,7 +524,7 @@ void WriteBoardExplosion(Output& out) {
       pieces.push_back(std::move(piece));
     }
   }
-  WriteMorph(materials, pieces, kFrames, 32, "boardexplode", out, "MODELS/BOARDEXPLODE/boardexplode.tam");
+  WriteMorph(materials, RigidPieces(pieces, kFrames), 32, "boardexplode", out, "MODELS/BOARDEXPLODE/boardexplode.tam");
   out.WriteText("MODELS/BOARDEXPLODE/animation.dat",
                 "# name, first frame, last frame, frames per second (tab separated)\nexplode\t0\t44\t30\n");
 }

@@ -200,9 +200,9 @@ void PaintPlates(Canvas& canvas) {
 void PaintScorePanel(Canvas& canvas) {
   const int w = canvas.Width(), h = canvas.Height();
   canvas.FillPixels([&](int x, int y) {
+    const int edge = std::min({x, w - 1 - x, y, h - 1 - y});
+    if (edge < 3) return Darker(palette::kAmber, 0.2 + 0.15 * edge);
     const double t = (y + 0.5) / h, s = (x + 0.5) / w;
-    const double edge = std::min({s, 1 - s, t * w / h, (1 - t) * w / h});
-    if (edge < 0.012) return Darker(palette::kAmber, 0.25);
     const double reflection = (t < 0.45 && t > 0.38 - 0.2 * s) ? 0.05 : 0.0;
     const double k = 0.02 + 0.04 * t + reflection;
     return Rgb{k, k * 0.95, k * 1.1};

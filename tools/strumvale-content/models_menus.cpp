@@ -166,20 +166,20 @@ void WriteTransition(Output& out) {
   ModelScene materials;
   materials.AddMesh("Page", grid, materials.AddMaterial(PageMaterial()));
 
-  // Every vertex moves on its own (the curl), so each one is a piece.
-  std::vector<MorphPiece> pieces;
-  for (std::size_t i = 0; i < grid.vertices.size(); ++i) {
-    MorphPiece piece;
-    piece.mesh.vertices = {grid.vertices[i]};
-    pieces.push_back(std::move(piece));
-  }
+  // Every vertex moves on its own (the page curls).
+  MorphMesh morph;
+  morph.rest = grid;
+  morph.materials.assign(grid.triangles.size(), 0);
   auto frame = [&](float hingeX, float progress) {
-    for (std::size_t i = 0; i < grid.vertices.size(); ++i) {
-      const Vec3 p = grid.vertices[i].position;
-      const float reach = std::abs(p.x - hingeX) / 2.0f; // 0 at the hinge, 1 at the far edge
-      const float angle = progress * (1.4f + 0.5f * reach * reach) + progress * progress * 0.2f * (p.y + 1.0f);
-      pieces[i].frames.push_back(TurnAbout(hingeX, angle, progress * progress * 1.5f));
+    std::vector<Vertex> vertices = grid.vertices;
+    for (Vertex& v : vertices) {
+      const float reach = std::abs(v.position.x - hingeX) / 2.0f; // 0 at the hinge, 1 at the far edge
+      const float angle = progress * (1.4f + 0.5f * reach * reach) + progress * progress * 0.2f * (v.position.y + 1.0f);
+      const Matrix3 turn = TurnAbout(hingeX, angle, progress * progress * 1.5f);
+      v.position = turn.PointTransform(v.position);
+      v.normal = exporters::Normalize(turn.VectorTransform(v.normal));
     }
+    morph.frames.push_back(std::move(vertices));
   };
   // Animation 0, "in": the new page swings in on its right edge and settles.
   for (std::uint32_t f = 0; f < kFramesEach; ++f) {
@@ -192,10 +192,7 @@ void WriteTransition(Output& out) {
     const float t = static_cast<float>(f) / (kFramesEach - 1);
     frame(-1.0f, t * t);
   }
-  // The triangles index the grid's vertices: one piece per vertex, so the
-  // first piece carries every triangle.
-  pieces[0].mesh.triangles = grid.triangles;
-  WriteMorph(materials, pieces, 2 * kFramesEach, 2048, "page", out, "MENUS/SCREENTRANSITION/screentransition.tam");
+  WriteMorph(materials, morph, 2048, "page", out, "MENUS/SCREENTRANSITION/screentransition.tam");
   out.WriteText("MENUS/SCREENTRANSITION/animation.dat",
                 "# name, first frame, last frame, frames per second (tab separated)\nin\t0\t15\t30\nout\t16\t31\t30\n");
 }
