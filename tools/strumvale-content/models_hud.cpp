@@ -21,7 +21,7 @@ namespace {
 
 constexpr float kPlateZ = 1.0f;  // the backplates
 constexpr float kFrontZ = 0.6f;  // digits, needle, text: in front of the plates
-constexpr float kMiddleZ = 0.8f; // panels and glows between the two
+constexpr float kMiddleZ = 0.8f; // badge, streak lights, dial glow: between the two
 
 struct Rect {
   float x0, y0, x1, y1;
@@ -142,6 +142,21 @@ void PaintPlates(Canvas& canvas) {
   // Left: the score label, a socket for the badge and the streak lights.
   Label(cr, "SCORE", kLeftMap.X((kScorePanel.x0 + kScorePanel.x1) / 2), kLeftMap.Y(19.4f), 20);
   {
+    // The dark glass window of the score digits.
+    const double x = kLeftMap.X(kScorePanel.x0), y = kLeftMap.Y(kScorePanel.y1);
+    const double w = kScorePanel.Width() * kPlateTexels, h = kScorePanel.Height() * kPlateTexels;
+    RoundedRectangle(cr, x, y, w, h, 8);
+    cairo_pattern_t* glass = cairo_pattern_create_linear(0, y, 0, y + h);
+    cairo_pattern_add_color_stop_rgb(glass, 0, 0.02, 0.02, 0.025);
+    cairo_pattern_add_color_stop_rgb(glass, 1, 0.07, 0.065, 0.08);
+    cairo_set_source(cr, glass);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(glass);
+    SetColour(cr, Darker(palette::kAmber, 0.2));
+    cairo_set_line_width(cr, 4);
+    cairo_stroke(cr);
+  }
+  {
     const double cx = kLeftMap.X((kBadge.x0 + kBadge.x1) / 2), cy = kLeftMap.Y((kBadge.y0 + kBadge.y1) / 2);
     cairo_arc(cr, cx, cy, kBadge.Width() / 2 * kPlateTexels + 6, 0, 2 * M_PI);
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
@@ -196,16 +211,16 @@ void PaintPlates(Canvas& canvas) {
        (kRockTextHeight + 0.4) * kPlateTexels, 12);
 }
 
-// The dark glass behind the score digits, with a faint reflection.
-void PaintScorePanel(Canvas& canvas) {
+// The glint of the glass over the score digits, for additive drawing: a
+// soft diagonal reflection and a bright top edge on black.
+void PaintScoreGlint(Canvas& canvas) {
   const int w = canvas.Width(), h = canvas.Height();
   canvas.FillPixels([&](int x, int y) {
-    const int edge = std::min({x, w - 1 - x, y, h - 1 - y});
-    if (edge < 3) return Darker(palette::kAmber, 0.2 + 0.15 * edge);
-    const double t = (y + 0.5) / h, s = (x + 0.5) / w;
-    const double reflection = (t < 0.45 && t > 0.38 - 0.2 * s) ? 0.05 : 0.0;
-    const double k = 0.02 + 0.04 * t + reflection;
-    return Rgb{k, k * 0.95, k * 1.1};
+    const double s = (x + 0.5) / w, t = (y + 0.5) / h;
+    const double band = std::exp(-std::pow((t - 0.55 + 0.6 * (s - 0.5)) / 0.12, 2)) * 0.1;
+    const double top = t < 0.08 ? 0.16 * (1 - t / 0.08) : 0.0;
+    const double k = band + top;
+    return Rgb{k, k * 0.95, k * 0.85};
   });
 }
 
@@ -326,7 +341,7 @@ void PaintRockTextGlow(Canvas& canvas) {
     cairo_scale(cr, 4.0, 1.0);
     cairo_pattern_t* glow = cairo_pattern_create_radial(0, 0, 0, 0, 0, 56);
     const Rgb c = kRockColours[row];
-    cairo_pattern_add_color_stop_rgba(glow, 0, c.r, c.g, c.b, 0.8);
+    cairo_pattern_add_color_stop_rgba(glow, 0, c.r, c.g, c.b, 0.45);
     cairo_pattern_add_color_stop_rgba(glow, 1, c.r, c.g, c.b, 0.0);
     cairo_set_source(cr, glow);
     cairo_arc(cr, 0, 0, 56, 0, 2 * M_PI);
@@ -370,8 +385,8 @@ void WriteHudImages(Output& out) {
   }
   {
     Canvas panel(256, 64);
-    PaintScorePanel(panel);
-    panel.WriteOpaque(out, "MODELS/scorepanel.png");
+    PaintScoreGlint(panel);
+    panel.WriteOpaque(out, "MODELS/scoreglint.png");
   }
   {
     Canvas digits(1024, 64);
@@ -456,11 +471,11 @@ void WriteSceneBackground(Output& out) {
 }
 
 void WriteScore(Output& out) {
-  MaterialSpec glass = HudMaterial("ScoreGlass", "scorepanel.png", false);
-  glass.specular = {1, 0.8f, 0.5f};
-  glass.shininess = 0.6f;
-  glass.specularLevel = 0.6f;
-  WriteQuadModel(out, "MODELS/scoredigits.tmd", PlateQuad(kScorePanel, kMiddleZ, {}), glass);
+  // The glass window is part of the plate; this is its glint, drawn
+  // additively in front of the digits, so the order of drawing does not
+  // matter.
+  WriteQuadModel(out, "MODELS/scoredigits.tmd", PlateQuad(kScorePanel, kFrontZ - 0.15f, {}),
+                 HudGlow("ScoreGlint", "scoreglint.png"));
   const UvRect cell0 = Cell(0, 0, 48.0 / 1024, 1, 1024, 64);
   for (int i = 0; i < 6; ++i) {
     const Vec3 centre = kFirstDigit + Vec3{kDigitStep * static_cast<float>(i), 0, 0};
@@ -500,7 +515,7 @@ void WriteRockMeter(Output& out) {
                  FacingQuad(kRockTextCentre, kRockTextWidth, kRockTextHeight, Cell(0, 0, 1, 80.0 / 512, 512, 512)),
                  HudMaterial("RockText", "rocktext.png", true));
   WriteQuadModel(out, "MODELS/rocktextglow.tmd",
-                 FacingQuad(kRockTextCentre + Vec3{0, 0, 0.15f}, kRockTextWidth * 1.25f, kRockTextHeight * 2.0f,
+                 FacingQuad(kRockTextCentre + Vec3{0, 0, -0.15f}, kRockTextWidth * 1.25f, kRockTextHeight * 2.0f,
                             Cell(0, 0, 1, 128.0 / 512, 512, 512)),
                  HudGlow("RockTextGlow", "rocktextglow.png"));
   for (int level = 0; level < 3; ++level) {
