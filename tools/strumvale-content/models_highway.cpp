@@ -215,7 +215,7 @@ void WriteHighwayImages(Output& out) {
   const struct {
     const char* name;
     double brightness;
-  } beats[] = {{"MODELS/beatmajor.png", 0.85}, {"MODELS/beatminor.png", 0.45}, {"MODELS/beatminorminor.png", 0.22}};
+  } beats[] = {{"MODELS/beatmajor.png", 1.0}, {"MODELS/beatminor.png", 0.6}, {"MODELS/beatminorminor.png", 0.32}};
   for (const auto& beat : beats) {
     Canvas line(128, 16);
     PaintBeatLine(line, beat.brightness);
@@ -248,13 +248,16 @@ void WriteHighwayImages(Output& out) {
 // ---------------------------------------------------------------------------
 // Materials
 
+// Lit by the stage's lights, with a glow of its own so the highway stays
+// readable on a dark stage.
 MaterialSpec Textured(const std::string& name, const std::string& image, float shininess = 0.2f,
-                      float specularLevel = 0.0f) {
+                      float specularLevel = 0.0f, float glow = 0.3f) {
   MaterialSpec spec;
   spec.name = name;
   spec.diffuse = image;
   spec.shininess = shininess;
   spec.specularLevel = specularLevel;
+  spec.selfIllumColour = {glow, glow, glow};
   return spec;
 }
 
@@ -284,7 +287,7 @@ void WriteFretboard(Output& out) {
     board.Append(FloorQuad(-kBoardHalfWidth, kBoardHalfWidth, z0, z1, 0.0f,
                            {0, 1.0f - z1 / kBoardLength, 1, 1.0f - z0 / kBoardLength}));
   }
-  scene.AddMesh("Fretboard", board, scene.AddMaterial(Textured("Fretboard", "fretboard.png", 0.3f, 0.15f)));
+  scene.AddMesh("Fretboard", board, scene.AddMaterial(Textured("Fretboard", "fretboard.png", 0.3f, 0.15f, 0.45f)));
   ExportModel(scene, out, "MODELS/fretboard.tmd");
 }
 
@@ -308,7 +311,8 @@ Mesh BoardEndMesh() {
 void WriteFretboardFrame(Output& out) {
   ModelScene scene;
   scene.AddMesh("Rails", RailMeshes(), scene.AddMaterial(Textured("Rail", "rail.png", 0.5f, 0.6f)));
-  scene.AddMesh("BoardEnd", BoardEndMesh(), scene.AddMaterial(Textured("BoardEnd", "fretboard.png")));
+  scene.AddMesh("BoardEnd", BoardEndMesh(),
+                scene.AddMaterial(Textured("BoardEnd", "fretboard.png", 0.2f, 0.0f, 0.45f)));
   ExportModel(scene, out, "MODELS/fretboardframe.tmd");
 }
 
@@ -328,9 +332,9 @@ void WriteBeatLines(Output& out) {
     const char* file;
     const char* image;
     float depth;
-  } kinds[] = {{"MODELS/majorbar.tmd", "beatmajor.png", 1.6f},
-               {"MODELS/minorbar.tmd", "beatminor.png", 1.0f},
-               {"MODELS/minorminorbar.tmd", "beatminorminor.png", 0.7f}};
+  } kinds[] = {{"MODELS/majorbar.tmd", "beatmajor.png", 2.4f},
+               {"MODELS/minorbar.tmd", "beatminor.png", 1.6f},
+               {"MODELS/minorminorbar.tmd", "beatminorminor.png", 1.0f}};
   for (const auto& kind : kinds) {
     ModelScene scene;
     // Slightly above the board so it is not lost in its depth.
@@ -472,7 +476,7 @@ void WriteBoardExplosion(Output& out) {
   base::SeedRandom(1977);
   ModelScene materials;
   materials.AddMesh("Board", FloorQuad(0, 1, 0, 1, 0),
-                    materials.AddMaterial(Textured("Fretboard", "fretboard.png", 0.3f, 0.15f)));
+                    materials.AddMaterial(Textured("Fretboard", "fretboard.png", 0.3f, 0.15f, 0.45f)));
   materials.AddMesh("Rails", FloorQuad(0, 1, 0, 1, 0), materials.AddMaterial(Textured("Rail", "rail.png", 0.5f, 0.6f)));
 
   std::vector<MorphPiece> pieces;
