@@ -15,6 +15,9 @@ std::span<const Generator> AllGenerators() {
       Generator{"menu-art", WriteMenuArt},
       Generator{"hud-art", WriteHudArt},
       Generator{"particles", WriteParticles},
+      Generator{"models-highway", WriteHighwayModels},
+      Generator{"models-hud", WriteHudModels},
+      Generator{"models-menus", WriteMenuModels},
   };
   return kGenerators;
 }

@@ -5,6 +5,8 @@
 
 #include "content_output.h"
 
+#include <span>
+
 namespace content {
 
 // One part of the data set.
@@ -37,6 +39,14 @@ void WriteSounds(Output& out);
 // The demo songs (charts, stems, set list) and the menu and intro music.
 void WriteSongs(Output& out);
 void WriteMusic(Output& out);
+
+// The highway's models and their images: fretboard, frame, side glow, beat
+// lines, fret buttons, notes, lane lightning, board explosion.
+void WriteHighwayModels(Output& out);
+// The HUD models beside the highway and their images.
+void WriteHudModels(Output& out);
+// The menus' backdrop plane and page transition.
+void WriteMenuModels(Output& out);
 
 // Every generator, in the order they run.
 std::span<const Generator> AllGenerators();

@@ -2,6 +2,9 @@
 
 #include "platform/gl_context.h"
 #include "render/gl/gl_device.h"
+#include "render/image.h"
+#include "render/image_ops.h"
+#include "render/image_write.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +40,17 @@ std::unique_ptr<render::Device> CreateOffscreenDevice(unsigned width, unsigned h
   std::unique_ptr<render::Device> device = render::CreateGlDevice(options, &error);
   if (!device) std::fprintf(stderr, "%s: no device: %s\n", who, error.c_str());
   return device;
+}
+
+bool SaveBackBuffer(render::Device& device, const std::string& path) {
+  render::PixelImage pixels;
+  render::Image image;
+  if (!device.ReadBackBuffer(pixels) ||
+      !render::CreateImage(pixels.width, pixels.height, render::PixelFormat::X8R8G8B8, 1, 1, image))
+    return false;
+  for (std::size_t i = 0; i < pixels.pixels.size(); ++i)
+    render::PackArgb(image.format, pixels.pixels[i] | 0xFF000000u, image.Level(0).data() + i * 4);
+  return render::SaveImageFile(path, image);
 }
 
 } // namespace tool

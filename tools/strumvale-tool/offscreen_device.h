@@ -5,6 +5,7 @@
 #include "render/device.h"
 
 #include <memory>
+#include <string>
 
 namespace tool {
 
@@ -12,5 +13,9 @@ namespace tool {
 // device can be made. The context lives until the process ends: tearing
 // Mesa down before exit upsets the leak checker of sanitised builds.
 std::unique_ptr<render::Device> CreateOffscreenDevice(unsigned width, unsigned height, const char* who);
+
+// Writes the device's back buffer as an opaque picture (the format follows
+// the extension of `path`); false when it cannot be read or written.
+bool SaveBackBuffer(render::Device& device, const std::string& path);
 
 } // namespace tool

@@ -161,17 +161,6 @@ void SetUpScene(render::Device& device, const Framing& framing) {
   }
 }
 
-bool SavePicture(render::Device& device, const std::string& out) {
-  render::PixelImage pixels;
-  render::Image image;
-  if (!device.ReadBackBuffer(pixels) ||
-      !render::CreateImage(pixels.width, pixels.height, render::PixelFormat::X8R8G8B8, 1, 1, image))
-    return false;
-  for (std::size_t i = 0; i < pixels.pixels.size(); ++i)
-    render::PackArgb(image.format, pixels.pixels[i] | 0xFF000000u, image.Level(0).data() + i * 4);
-  return render::SaveImageFile(out, image);
-}
-
 int RunRenderTestModel(const Args& args) {
   std::vector<std::string> positional;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -234,7 +223,7 @@ int RunRenderTestModel(const Args& args) {
       }
     }
     device->EndScene();
-    if (result == 0 && !SavePicture(*device, out)) {
+    if (result == 0 && !SaveBackBuffer(*device, out)) {
       std::fprintf(stderr, "render-test --model: cannot write %s\n", out.c_str());
       result = 1;
     }
