@@ -4,8 +4,9 @@
 // looping seamlessly). Every random choice comes from fixed seeds.
 
 #include "generators.h"
-#include "ogg_writer.h"
-#include "wav_util.h"
+#include "songs/ogg_vorbis.h"
+
+#include "audio/engine/wav_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,7 +143,7 @@ double Env(double t, double attack, double decay) { return t < attack ? t / atta
 void Save(Output& out, const char* path, Buffer b, double peak) {
   Normalise(b, peak);
   Fade(b, 0.002, 0.02);
-  out.Write(path, EncodeWav16(b, 1, kRate));
+  out.Write(path, audio::engine::EncodeWav(b, 1, kRate, audio::engine::WavSampleFormat::Pcm16));
 }
 
 void MenuForward(Output& out) {
@@ -445,12 +446,8 @@ void CrowdLoop(Output& out, const Mood& mood) {
     interleaved[2 * i] = mix.left[i] * gain;
     interleaved[2 * i + 1] = mix.right[i] * gain;
   }
-  OggVorbisOptions options;
-  options.channels = 2;
-  options.sampleRate = kRate;
-  options.quality = 0.3f;
-  options.serial = std::int32_t(0x43520000 + mood.seed);
-  std::vector<std::uint8_t> ogg = EncodeOggVorbis(interleaved, options);
+  std::vector<std::uint8_t> ogg =
+      songs::EncodeOggVorbis(interleaved, 2, kRate, 0.3f, std::uint32_t(0x43520000 + mood.seed));
   if (ogg.empty()) {
     out.Fail(std::string(mood.path) + ": cannot encode");
     return;
