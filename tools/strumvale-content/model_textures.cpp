@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-namespace content {
+namespace content::model_art {
 namespace {
 
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
@@ -239,4 +239,4 @@ double Hash(int x, int y, int seed) {
   return static_cast<double>(h & 0xFFFFFF) / static_cast<double>(0xFFFFFF);
 }
 
-} // namespace content
+} // namespace content::model_art

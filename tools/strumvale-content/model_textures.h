@@ -16,6 +16,8 @@ typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace content {
+// Painting helpers of the model textures.
+namespace model_art {
 
 // A colour in 0..1 channels.
 struct Rgb {
@@ -83,4 +85,5 @@ void GlowStroke(cairo_t* cr, Rgb colour, double width, int passes, double alpha)
 // Deterministic noise in 0..1 from integer coordinates and a seed.
 double Hash(int x, int y, int seed);
 
+} // namespace model_art
 } // namespace content

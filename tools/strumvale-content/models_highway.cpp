@@ -18,6 +18,8 @@
 namespace content {
 namespace {
 
+using namespace model_art;
+
 using exporters::Matrix3;
 
 constexpr float kBoardHalfWidth = 25.0f;

@@ -17,6 +17,8 @@
 namespace content {
 namespace {
 
+using namespace model_art;
+
 // --- Layout (highway space) -------------------------------------------------
 
 constexpr float kPlateZ = 1.0f;  // the backplates

@@ -18,6 +18,8 @@
 namespace content {
 namespace {
 
+using namespace model_art;
+
 using exporters::Matrix3;
 
 constexpr int kColumns = 16, kRows = 12;
