@@ -9,8 +9,8 @@
 #include "audio/engine/sound.h"
 #include "audio/sound_loader.h"
 #include "input/joystick.h"
-#include "platform/joystick_device.h"
 #include "platform/file_system.h"
+#include "platform/joystick_device.h"
 #include "platform/trace.h"
 #include "render/texel.h"
 #include "settings/settings.h"
@@ -481,7 +481,8 @@ void CGame::RunInputScript(float dt) {
   if (script_.UsesJoystick() && !scriptJoystick_) scriptJoystick_ = std::make_unique<platform::VirtualJoystick>();
   for (const app::ScriptCommand& command : script_.Advance(dt, stateQueue_->State())) {
     bool down = command.value > 0.5f;
-    std::uint32_t position = static_cast<std::uint32_t>(scriptMouseX_) | static_cast<std::uint32_t>(scriptMouseY_) << 16;
+    std::uint32_t position = static_cast<std::uint32_t>(scriptMouseX_) | static_cast<std::uint32_t>(scriptMouseY_)
+                                                                             << 16;
     switch (command.kind) {
       case app::ScriptCommand::kKey:
         PostMessage({down ? MessageKind::KeyDown : MessageKind::KeyUp, static_cast<std::uint32_t>(command.code), 0});
@@ -503,7 +504,8 @@ void CGame::RunInputScript(float dt) {
         if (scriptJoystick_) scriptJoystick_->SetButton(command.code, down);
         break;
       case app::ScriptCommand::kAxis:
-        if (scriptJoystick_) scriptJoystick_->SetAxis(command.code, static_cast<std::int16_t>(command.value * 32767.0f));
+        if (scriptJoystick_)
+          scriptJoystick_->SetAxis(command.code, static_cast<std::int16_t>(command.value * 32767.0f));
         break;
       case app::ScriptCommand::kScreenshot:
         SaveNamedScreenshot(command.name);

@@ -142,9 +142,8 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptCommand>& out, st
       command.kind = ScriptCommand::kScreenshot;
       if (args != 1) return fail("expected screenshot NAME");
       command.name = fields[2];
-      bool plain = std::all_of(command.name.begin(), command.name.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '_' || c == '-';
-      });
+      bool plain = std::all_of(command.name.begin(), command.name.end(),
+                               [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
       if (!plain) return fail("a screenshot name has letters, digits, '_' and '-' only");
       out.push_back(command);
     } else if (verb == "waitstate") {
@@ -163,8 +162,8 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptCommand>& out, st
 
 std::vector<ScriptCommand> InputScriptPlayer::Advance(double dt, int state) {
   std::vector<ScriptCommand> due;
-  bool held = next_ < commands_.size() && commands_[next_].kind == ScriptCommand::kWaitState &&
-              commands_[next_].time <= time_;
+  bool held =
+      next_ < commands_.size() && commands_[next_].kind == ScriptCommand::kWaitState && commands_[next_].time <= time_;
   if (held) {
     if (commands_[next_].code != state) return due;
     ++next_;

@@ -18,22 +18,34 @@ bool ReservedKey(int key) {
 void CControlMenu::LoadAssets() {
   if (!context_.device) return;
   font_ = Font(art::kFontImage, art::kFontAlpha, art::kFontMetrics);
+  AddLegends(Legend::kEnterKey, Legend::kEscapeKey, false);
 }
 
 std::string CControlMenu::KeyName(int key) {
   if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return std::string(1, static_cast<char>(key));
   switch (key) {
-    case platform::vk::kSpace: return "Space";
-    case platform::vk::kLeft: return "Left";
-    case platform::vk::kRight: return "Right";
-    case platform::vk::kUp: return "Up";
-    case platform::vk::kDown: return "Down";
-    case platform::vk::kShift: return "Shift";
-    case platform::vk::kControl: return "Ctrl";
-    case platform::vk::kMenu: return "Alt";
-    case platform::vk::kTab: return "Tab";
-    case platform::vk::kBack: return "Backspace";
-    default: break;
+    case platform::vk::kSpace:
+      return "Space";
+    case platform::vk::kLeft:
+      return "Left";
+    case platform::vk::kRight:
+      return "Right";
+    case platform::vk::kUp:
+      return "Up";
+    case platform::vk::kDown:
+      return "Down";
+    case platform::vk::kShift:
+      return "Shift";
+    case platform::vk::kControl:
+      return "Ctrl";
+    case platform::vk::kMenu:
+      return "Alt";
+    case platform::vk::kTab:
+      return "Tab";
+    case platform::vk::kBack:
+      return "Backspace";
+    default:
+      break;
   }
   if (key >= 0x70 && key <= 0x87) return "F" + std::to_string(key - 0x70 + 1);
   return "Key " + std::to_string(key);
@@ -185,8 +197,32 @@ void CControlMenu::Update(float dt) {
 
 int CControlMenu::HandleInput() {
   int clicked = CMenu::HandleInput();
-  CaptureStep();
+  if (clicked == kConfirmControl) {
+    ConfirmStep();
+  } else if (clicked == kBackControl) {
+    Cancel();
+  } else {
+    CaptureStep();
+  }
   return clicked;
+}
+
+void CControlMenu::ConfirmStep() {
+  if (!editing_) return;
+  ++step_;
+  redraw_ = true;
+  PlaySound(static_cast<int>(MenuSound::kForward));
+  if (step_ >= kActions) {
+    editing_ = false; // the new bindings stay
+    Leave(0);
+  }
+}
+
+void CControlMenu::Cancel() {
+  if (!editing_) return;
+  PlaySound(static_cast<int>(MenuSound::kBack));
+  Restore();
+  Leave(0);
 }
 
 void CControlMenu::OnKey(platform::MessageKind message, std::uint32_t key) {
@@ -194,17 +230,9 @@ void CControlMenu::OnKey(platform::MessageKind message, std::uint32_t key) {
   CMenu::OnKey(message, key);
   if (message != platform::MessageKind::KeyDown || repeat || !editing_) return;
   if (static_cast<int>(key) == input::kKeyEnter) {
-    ++step_;
-    redraw_ = true;
-    PlaySound(static_cast<int>(MenuSound::kForward));
-    if (step_ >= kActions) {
-      editing_ = false; // the new bindings stay
-      Leave(0);
-    }
+    ConfirmStep();
   } else if (static_cast<int>(key) == input::kKeyEscape) {
-    PlaySound(static_cast<int>(MenuSound::kBack));
-    Restore();
-    Leave(0);
+    Cancel();
   }
 }
 

@@ -49,6 +49,10 @@ private:
   void ClearAll();
   void Restore();
   void CaptureStep();
+  // Enter: the next action; after the last the new bindings are kept.
+  void ConfirmStep();
+  // Escape: the copied bindings come back.
+  void Cancel();
   bool KeyBound(int key) const;
   bool ButtonBound(int button) const;
   bool AxisBound(int axis, int direction) const;

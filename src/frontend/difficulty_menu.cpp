@@ -22,15 +22,14 @@ void CDifficultyMenu::LoadAssets() {
   CMaterial* text = Image(art::kDifficultyText, art::kDifficultyTextAlpha);
   for (int i = 0; i < kItems; ++i) {
     float top = kItemHeight * static_cast<float>(i);
-    auto button = std::make_unique<CButton>(*context_.device, text, kItemWidth, kItemHeight,
-                                            PixelRect(0, top, kItemWidth, kItemHeight, 512, 128),
-                                            PixelRect(256, top, kItemWidth, kItemHeight, 512, 128),
-                                            CSprite::kAnchorCentre, i, false);
+    auto button = std::make_unique<CButton>(
+        *context_.device, text, kItemWidth, kItemHeight, PixelRect(0, top, kItemWidth, kItemHeight, 512, 128),
+        PixelRect(256, top, kItemWidth, kItemHeight, 512, 128), CSprite::kAnchorCentre, i, false);
     button->SetPosition(kItemPlaces[i].x, kItemPlaces[i].y);
     items_.push_back(button.get());
     controls_.push_back(std::move(button));
   }
-  AddLegends(true);
+  AddLegends(Legend::kSelect, Legend::kBack, true);
   Highlight();
 }
 

@@ -29,7 +29,7 @@ void CMainMenu::LoadAssets() {
     items_.push_back(button.get());
     controls_.push_back(std::move(button));
   }
-  AddLegends(false);
+  AddLegends(Legend::kSelect, Legend::kBack, false);
   Highlight();
 }
 

@@ -30,6 +30,7 @@ CMenu::CMenu(const MenuContext& context) : context_(context) {}
 CMenu::~CMenu() {
   popups_.clear();
   labels_.clear();
+  legends_.clear();
   sprites_.clear();
   controls_.clear();
   if (!context_.resources) return;
@@ -46,8 +47,10 @@ void CMenu::Update(float dt) { HandleInput(); }
 
 void CMenu::Draw2D() {
   render::Device& device = *context_.device;
-  for (auto& control : controls_) control->Draw(device);
+  // Backgrounds first, so the items drawn as controls lie on them.
   for (auto& sprite : sprites_) sprite->Draw(device);
+  for (auto& control : controls_) control->Draw(device);
+  for (auto& legend : legends_) legend->Draw(device);
   for (auto& label : labels_) label->Draw(device);
   for (PopupList& popup : popups_) {
     if (!popup.open) continue;
@@ -87,10 +90,12 @@ int CMenu::HandleInput() {
     const overlay::Rect& r = popup.rect;
     if (x > r.left && x < r.right && y > r.top && y < r.bottom) return kNoControl;
   }
-  for (auto& control : controls_) {
-    if (int id = control->HitTest(x, y); id != kNoControl) {
-      for (PopupList& popup : popups_) popup.open = false;
-      return id;
+  for (const auto* list : {&controls_, &legends_}) {
+    for (auto& control : *list) {
+      if (int id = control->HitTest(x, y); id != kNoControl) {
+        for (PopupList& popup : popups_) popup.open = false;
+        return id;
+      }
     }
   }
   if (anyOpen) {
@@ -145,18 +150,19 @@ void CMenu::ClearFrameInput() {
   mouse_.ClearPressed();
 }
 
-void CMenu::AddLegends(bool withMove) {
+void CMenu::AddLegends(Legend confirm, Legend back, bool withNavigate) {
   CMaterial* material = Image(art::kButtons, art::kButtonsAlpha);
   auto legend = [&](Legend which, float x, int id) {
+    if (which == Legend::kNone) return;
     overlay::TexRect rect = LegendRect(which);
     auto button = std::make_unique<CButton>(*context_.device, material, kLegendWidth, kLegendHeight, rect, rect,
                                             CSprite::kAnchorTopLeft, id, false);
     button->SetPosition(x, kLegendY);
-    controls_.push_back(std::move(button));
+    legends_.push_back(std::move(button));
   };
-  legend(Legend::kConfirm, 20.0f, kConfirmControl);
-  if (withMove) legend(Legend::kMove, 200.0f, kNoControl);
-  legend(Legend::kBack, 800.0f, kBackControl);
+  legend(confirm, 20.0f, kConfirmControl);
+  if (withNavigate) legend(Legend::kNavigate, 200.0f, kNoControl);
+  legend(back, 800.0f, kBackControl);
 }
 
 CSprite* CMenu::AddSprite(CMaterial* material, float x, float y, float width, float height, overlay::TexRect rect,
@@ -167,8 +173,8 @@ CSprite* CMenu::AddSprite(CMaterial* material, float x, float y, float width, fl
   return sprites_.back().get();
 }
 
-CTextLabel* CMenu::AddLabel(const MenuFont& font, const std::string& text, float x, float y, float size,
-                            int alignment, bool highlighted) {
+CTextLabel* CMenu::AddLabel(const MenuFont& font, const std::string& text, float x, float y, float size, int alignment,
+                            bool highlighted) {
   labels_.push_back(std::make_unique<CTextLabel>(*context_.device, font.material, font.font, text, x, y, size,
                                                  alignment, highlighted));
   return labels_.back().get();

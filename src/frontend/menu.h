@@ -4,6 +4,7 @@
 // with the keyboard and mouse states the window messages feed while the menu
 // is current.
 
+#include "frontend/menu_art.h"
 #include "input/keyboard_state.h"
 #include "input/mouse_state.h"
 #include "overlay/sprite.h"
@@ -92,7 +93,8 @@ public:
   // then clear the pressed flags.
   virtual void Update(float dt);
   virtual void Draw3D() {}
-  // Controls, sprites, labels, pop-ups, in this order.
+  // Sprites (the backgrounds), controls, legends, labels, pop-ups, in this
+  // order.
   virtual void Draw2D();
   virtual void OnKey(platform::MessageKind message, std::uint32_t key);
   // Mouse buttons and wheel feed the mouse state; a move (or any message
@@ -112,6 +114,7 @@ public:
   CMouseState& Mouse() { return mouse_; }
   const std::vector<std::unique_ptr<CButton>>& Controls() const { return controls_; }
   const std::vector<std::unique_ptr<CSprite>>& Sprites() const { return sprites_; }
+  const std::vector<std::unique_ptr<CButton>>& Legends() const { return legends_; }
   const std::vector<std::unique_ptr<CTextLabel>>& Labels() const { return labels_; }
   std::vector<PopupList>& Popups() { return popups_; }
 
@@ -129,8 +132,10 @@ protected:
   void QueueState(int state) const;
   // Ends the frame: the pressed flags and the mouse's per-frame state.
   void ClearFrameInput();
-  // The legend sprites along the bottom; `withMove` adds the strum legend.
-  void AddLegends(bool withMove);
+  // The legends along the bottom (kNone: left out): the confirming one at
+  // x 20, the going-back one at x 800 and, with `withNavigate`, the strum bar
+  // at x 200. They click as confirm and back, and draw over the sprites.
+  void AddLegends(Legend confirm, Legend back, bool withNavigate);
   CSprite* AddSprite(CMaterial* material, float x, float y, float width, float height, overlay::TexRect rect,
                      int anchor = CSprite::kAnchorCentre);
   CTextLabel* AddLabel(const MenuFont& font, const std::string& text, float x, float y, float size, int alignment,
@@ -144,6 +149,7 @@ protected:
   CKeyboardState keyboard_;
   CMouseState mouse_;
   std::vector<std::unique_ptr<CButton>> controls_;
+  std::vector<std::unique_ptr<CButton>> legends_;
   std::vector<std::unique_ptr<CSprite>> sprites_;
   std::vector<std::unique_ptr<CTextLabel>> labels_;
   std::vector<PopupList> popups_;

@@ -9,10 +9,11 @@
 //                            highlighted look in the right 256.
 //   MENUS/difficultytext.png 512 x 128: Easy, Medium, Hard, Expert, 23 high
 //                            each from the top, normal left, highlighted right.
-//   MENUS/buttons.png        256 x 256: the legends, 165 x 44 each, stacked
-//                            from the top: confirm (green fret), back (red
-//                            fret), move (strum bar).
-//   MENUS/pointer.png        32 x 32 mouse pointer, hot spot top-left.
+//   MENUS/buttons.png        256 x 512: the legends, 165 x 44 each, stacked
+//                            from the top: select (green fret), back (red
+//                            fret), navigate (strum bar), continue (green
+//                            fret), confirm (Enter key), cancel (Esc key).
+//   MENUS/pointer.png        the mouse pointer, its tip at the top-left.
 
 #include "overlay/overlay_types.h"
 
@@ -67,15 +68,19 @@ inline overlay::TexRect PixelRect(float left, float top, float width, float heig
 
 // Legends along the bottom of every menu.
 enum class Legend : int {
-  kConfirm = 0,
+  kNone = -1,
+  kSelect = 0,
   kBack = 1,
-  kMove = 2
+  kNavigate = 2,
+  kContinue = 3,
+  kEnterKey = 4,
+  kEscapeKey = 5
 };
 constexpr float kLegendWidth = 165.0f;
 constexpr float kLegendHeight = 44.0f;
 constexpr float kLegendY = 700.0f;
 inline overlay::TexRect LegendRect(Legend legend) {
-  return PixelRect(0.0f, kLegendHeight * static_cast<float>(legend), kLegendWidth, kLegendHeight, 256.0f, 256.0f);
+  return PixelRect(0.0f, kLegendHeight * static_cast<float>(legend), kLegendWidth, kLegendHeight, 256.0f, 512.0f);
 }
 
 } // namespace frontend

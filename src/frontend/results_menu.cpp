@@ -11,7 +11,7 @@ void CResultsMenu::LoadAssets() {
   if (!context_.device) return;
   font_ = Font(art::kNewsprintImage, art::kNewsprintAlpha, art::kNewsprintMetrics);
   AddSprite(Image(art::kResults, art::kResultsAlpha), 512, 384, 800, 600, overlay::TexRect{});
-  AddLegends(false);
+  AddLegends(Legend::kContinue, Legend::kNone, false);
 }
 
 std::string CResultsMenu::Rating(int stars) {

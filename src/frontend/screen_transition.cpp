@@ -103,8 +103,10 @@ void ScreenTransition::DrawPlane(render::Device& device, const render::Matrix& w
   device.SetTextureStageState(0, TextureStageState::AlphaArg1, render::texarg::kTexture);
   if (morph_ && morph_->Morph() && morph_->Morph()->Geometry().Drawable()) {
     morph_->DrawGeometryOnly(device, world, true);
-  } else if (plane_ && plane_->IsLoaded()) {
+  } else if (plane_ && plane_->IsLoaded() && plane_->Geometry().Drawable()) {
     plane_->DrawGeometryOnly(device, world);
+  } else {
+    DrawFlatPage(device, world);
   }
   device.SetTexture(0, nullptr);
   device.SetTextureStageState(0, TextureStageState::ColorOp, static_cast<std::uint32_t>(render::TextureOp::Modulate));
@@ -113,6 +115,23 @@ void ScreenTransition::DrawPlane(render::Device& device, const render::Matrix& w
   device.SetTextureStageState(0, TextureStageState::AlphaArg2, render::texarg::kCurrent);
   device.SetRenderState(RenderState::CullMode, static_cast<std::uint32_t>(render::CullMode::CounterClockwise));
   device.SetRenderState(RenderState::Lighting, 1);
+}
+
+void ScreenTransition::DrawFlatPage(render::Device& device, const render::Matrix& world) {
+  // Without the transition models the page stays flat on the screen while
+  // the fade runs over it.
+  struct PageVertex {
+    float x, y, z, u, v;
+  };
+  static constexpr PageVertex kQuad[4] = {
+      {-1.0f, 1.0f, 0.0f, 0.0f, 0.0f},
+      {1.0f, 1.0f, 0.0f, 1.0f, 0.0f},
+      {-1.0f, -1.0f, 0.0f, 0.0f, 1.0f},
+      {1.0f, -1.0f, 0.0f, 1.0f, 1.0f},
+  };
+  device.SetTransform(render::TransformType::World, world);
+  device.SetVertexFormat(render::fvf::kXYZ | render::fvf::kTex1);
+  device.DrawPrimitiveUP(render::PrimitiveType::TriangleStrip, 2, kQuad, sizeof(PageVertex));
 }
 
 void ScreenTransition::DrawFade(render::Device& device) {

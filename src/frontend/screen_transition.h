@@ -72,6 +72,7 @@ public:
 
 private:
   void PlayAnimation(int index);
+  void DrawFlatPage(render::Device& device, const render::Matrix& world);
 
   CRefManager* resources_ = nullptr;
   CMorphObject* morph_ = nullptr;

@@ -23,7 +23,7 @@ void CSetMenu::LoadAssets() {
   topImage_ = Image(art::kSetListTop, art::kSetListTopAlpha);
   bottomImage_ = Image(art::kSetListBottom, art::kSetListBottomAlpha);
   font_ = Font(art::kHandwritingImage, art::kHandwritingAlpha, art::kFontMetrics);
-  AddLegends(true);
+  AddLegends(Legend::kSelect, Legend::kBack, true);
   redraw_ = true;
 }
 
@@ -61,8 +61,8 @@ void CSetMenu::Rebuild() {
     y += 80.0f;
     for (int i = 0; i < songs_.SongCountInTier(tier); ++i, ++flat) {
       bool selected = flat == selection_;
-      entries_.push_back({AddLabel(font_, songs_.SongName(tier, i), 300, y, 0.6f, CTextLabel::kLeft, selected), tier,
-                          flat});
+      entries_.push_back(
+          {AddLabel(font_, songs_.SongName(tier, i), 300, y, 0.6f, CTextLabel::kLeft, selected), tier, flat});
       y += 40.0f;
     }
   }
