@@ -122,7 +122,10 @@ CGame::CGame(const app::AppOptions& options) : options_(options) {
 
 CGame::~CGame() {
   // A game that never ran its shutdown (start-up ended early) still lets go
-  // of its owners in their order: music before the sound system it plays on.
+  // of its owners in their order: music before the sound system it plays on,
+  // the screens before the resources they hold.
+  menus_.reset();
+  loadingScreen_.reset();
   fpsLabel_.reset();
   music_.reset();
   resources_.reset();
