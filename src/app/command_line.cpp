@@ -44,14 +44,14 @@ AppOptions ParseCommandLine(const std::vector<std::string>& args) {
         return options;
       }
       options.inputScript = args[++i];
-    } else if (arg == "--frame-time") {
+    } else if (arg == "--fixed-dt") {
       char* end = nullptr;
       double value = hasValue ? std::strtod(args[i + 1].c_str(), &end) : 0.0;
       if (!hasValue || end == args[i + 1].c_str() || *end != '\0' || !(value >= 0.001 && value <= 1.0)) {
-        options.error = "--frame-time needs seconds from 0.001 to 1";
+        options.error = "--fixed-dt needs seconds from 0.001 to 1";
         return options;
       }
-      options.frameTime = value;
+      options.fixedDt = static_cast<float>(value);
       ++i;
     } else if (arg == "--data") {
       if (!hasValue || args[i + 1].empty()) {

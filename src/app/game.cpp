@@ -69,6 +69,21 @@ render::ResourcePtr<audio::engine::Sound> MakeCachedSound(audio::engine::System*
 } // namespace
 
 CGame::CGame(const app::AppOptions& options) : options_(options) {
+  // The script is named relative to where the game was started from.
+  if (!options.inputScript.empty()) {
+    std::ifstream file(options.inputScript, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<app::ScriptCommand> commands;
+    std::string error;
+    if (!file) {
+      std::fprintf(stderr, "strumvale: cannot read the input script %s\n", options.inputScript.c_str());
+    } else if (!app::ParseInputScript(text.str(), commands, error)) {
+      std::fprintf(stderr, "strumvale: %s: %s\n", options.inputScript.c_str(), error.c_str());
+    } else {
+      script_ = app::InputScriptPlayer(std::move(commands));
+    }
+  }
   SetWindowTitle(kGameTitle);
   SetHeadless(options.headless);
   SetInstanceLockDirectory(options.lockDirectory);
@@ -104,20 +119,6 @@ CGame::CGame(const app::AppOptions& options) : options_(options) {
       },
       directory);
   stateQueue_ = std::make_unique<GameStateQueue>();
-  if (!options.inputScript.empty()) {
-    std::ifstream file(options.inputScript, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    std::vector<app::ScriptCommand> commands;
-    std::string error;
-    if (!file) {
-      std::fprintf(stderr, "strumvale: cannot read the input script %s\n", options.inputScript.c_str());
-    } else if (!app::ParseInputScript(text.str(), commands, error)) {
-      std::fprintf(stderr, "strumvale: %s: %s\n", options.inputScript.c_str(), error.c_str());
-    } else {
-      script_ = app::InputScriptPlayer(std::move(commands));
-    }
-  }
 }
 
 CGame::~CGame() {
@@ -360,7 +361,7 @@ void CGame::RunStateWork(float dt) {
 Result CGame::Update() {
   if (!settings_ || !stateQueue_) return app::kOk;
   float dt = static_cast<float>(app::DXUtil_Timer(app::TimerCommand::GetElapsedTime));
-  if (options_.frameTime > 0.0) dt = static_cast<float>(options_.frameTime);
+  if (options_.fixedDt > 0.0f) dt = options_.fixedDt;
   ++framesUpdated_;
 
   if (!objectsCreated_) {

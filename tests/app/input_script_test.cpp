@@ -83,13 +83,13 @@ TEST(InputScriptTest, WaitStateHoldsTheClockUntilTheStateComes) {
 }
 
 TEST(InputScriptTest, CommandLineOptions) {
-  app::AppOptions options = app::ParseCommandLine(
-      std::vector<std::string>{"--input-script", "run.txt", "--frame-time", "0.02", "--headless"});
+  app::AppOptions options =
+      app::ParseCommandLine(std::vector<std::string>{"--input-script", "run.txt", "--fixed-dt", "0.02", "--headless"});
   EXPECT_EQ(options.error, "");
   EXPECT_EQ(options.inputScript, "run.txt");
-  EXPECT_DOUBLE_EQ(options.frameTime, 0.02);
+  EXPECT_FLOAT_EQ(options.fixedDt, 0.02f);
   for (const char* value : {"0", "2", "x", "0.02s"}) {
-    EXPECT_NE(app::ParseCommandLine(std::vector<std::string>{"--frame-time", value}).error, "") << value;
+    EXPECT_NE(app::ParseCommandLine(std::vector<std::string>{"--fixed-dt", value}).error, "") << value;
   }
   EXPECT_NE(app::ParseCommandLine(std::vector<std::string>{"--input-script"}).error, "");
 }
