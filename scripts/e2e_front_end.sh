@@ -4,7 +4,8 @@
 # config.dat holds the expected line.
 # usage: scripts/e2e_front_end.sh STRUMVALE SCRIPT EXPECTED_CONFIG_LINE [DATA_DIR [SHOTS_DIR]]
 # DATA_DIR (default: a fresh temporary folder) is the game's data; SHOTS_DIR
-# keeps the screenshots as PNG files when ImageMagick is there.
+# keeps the screenshots as PNG files when ImageMagick is there. GAME_ARGS adds
+# options to the game's command line (e.g. GAME_ARGS=--autoplay).
 set -euo pipefail
 
 game=${1:?usage: e2e_front_end.sh STRUMVALE SCRIPT EXPECTED_CONFIG_LINE [DATA_DIR [SHOTS_DIR]]}
@@ -22,7 +23,7 @@ rm -rf "$data/SCREENSHOTS"
 export XDG_RUNTIME_DIR=$(mktemp -d)
 
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 600 \
-  "$game" --headless --data "$data" --fixed-dt 0.02 --input-script "$script" --frames 60000
+  "$game" --headless --data "$data" --fixed-dt 0.02 --input-script "$script" --frames 200000 ${GAME_ARGS:-}
 echo "game exited 0"
 
 missing=0

@@ -239,6 +239,9 @@ void MenuSystem::BuildBackdrop() {
     music_->Stop();
     music_->Update();
   }
+  // Back from a song the menu is already entered; without this the menu
+  // music would stay silent until the next change of menu.
+  if (Current()) StartMusic();
   backdropActive_ = true;
 }
 

@@ -58,8 +58,9 @@ public:
   void ResetMenus();
   // Game state 4: the current menu's OnExit and the unused resources freed.
   void LeaveMenus();
-  // After loading and after every song: the music is restarted by the next
-  // Enter; the backdrop shows again.
+  // After loading and after every song: the menu music starts afresh (at
+  // once when a menu is already current, else with the next Enter); the
+  // backdrop shows again.
   void BuildBackdrop();
   // The window closes or the game quits: a menu left half-way undoes what
   // it must not keep (the control menu's unconfirmed bindings).
