@@ -2,6 +2,9 @@
 // menus, input ignored while it runs, and the fade it draws.
 #include <gtest/gtest.h>
 
+#include "audio/engine/system.h"
+#include "audio/engine/wav_writer.h"
+#include "audio/music_player.h"
 #include "frontend/menu_system.h"
 #include "input/actions.h"
 #include "menu_fixture.h"
@@ -146,6 +149,72 @@ TEST_F(MenuSystemTest, TheOverlayShowsThePageOrTheFade) {
   auto draws = device.Draws();
   ASSERT_FALSE(draws.empty());
   EXPECT_EQ(draws[0]->state->vertexFormat, render::kFadeVertexFormat);
+}
+
+} // namespace
+
+namespace {
+
+// The menu music on the silent sound output, with a short looping tune.
+class MenuMusicTest : public MenuSystemTest {
+protected:
+  MenuMusicTest() {
+    audio::engine::System::Create(system);
+    audio::engine::InitOptions options;
+    options.output = audio::engine::OutputType::Silent;
+    system->Init(8, options);
+    std::vector<float> tune(4410, 0.25f);
+    dir.Write("SOUNDS/background.ogg",
+              audio::engine::EncodeWav(tune, 1, 44100, audio::engine::WavSampleFormat::Float32));
+    player = std::make_unique<MusicPlayer>(
+        system.get(),
+        [this] {
+          MusicVolumes volumes;
+          volumes.music = settings.GetInt(SettingId::MUSICVOLUME);
+          return volumes;
+        },
+        dir.Path());
+    music = std::make_unique<MenuSystem>(context, player.get());
+    for (int index : {0, 2}) music->SetMenu(index, std::make_unique<SpyMenu>(context));
+  }
+  ~MenuMusicTest() override {
+    music.reset();
+    player.reset();
+  }
+  int Playing() {
+    int playing = -1;
+    system->GetChannelsPlaying(playing);
+    return playing;
+  }
+  std::unique_ptr<audio::engine::System> system;
+  std::unique_ptr<MusicPlayer> player;
+  std::unique_ptr<MenuSystem> music;
+};
+
+TEST_F(MenuMusicTest, StartsOnceAndKeepsPlayingAcrossMenusAndAfterASong) {
+  settings.SetInt(SettingId::MUSICVOLUME, 80);
+  music->BuildBackdrop(); // start-up: no menu yet, nothing plays
+  EXPECT_FALSE(player->IsPlaying());
+  music->Enter(0, true);
+  ASSERT_TRUE(player->IsPlaying());
+  EXPECT_EQ(settings.GetInt(SettingId::MUSICVOLUME), MenuSystem::kMenuMusicVolume);
+  EXPECT_EQ(Playing(), 1);
+
+  // Entering while it plays neither restarts it nor touches the volume.
+  settings.SetInt(SettingId::MUSICVOLUME, 70);
+  player->Update();
+  music->Enter(2, false);
+  EXPECT_EQ(settings.GetInt(SettingId::MUSICVOLUME), 70);
+  EXPECT_EQ(Playing(), 1);
+
+  // A song stops it; back in the front end it plays again at once, also
+  // after the backdrop is rebuilt.
+  player->Stop();
+  music->Enter(4, true); // empty slot: ignored
+  music->Enter(0, true);
+  music->BuildBackdrop();
+  EXPECT_TRUE(player->IsPlaying());
+  EXPECT_EQ(Playing(), 1);
 }
 
 } // namespace
