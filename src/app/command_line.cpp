@@ -38,6 +38,21 @@ AppOptions ParseCommandLine(const std::vector<std::string>& args) {
         options.error = "--screenshot-at needs a frame number";
         return options;
       }
+    } else if (arg == "--input-script") {
+      if (!hasValue || args[i + 1].empty()) {
+        options.error = "--input-script needs a file";
+        return options;
+      }
+      options.inputScript = args[++i];
+    } else if (arg == "--fixed-dt") {
+      char* end = nullptr;
+      double value = hasValue ? std::strtod(args[i + 1].c_str(), &end) : 0.0;
+      if (!hasValue || end == args[i + 1].c_str() || *end != '\0' || !(value >= 0.001 && value <= 1.0)) {
+        options.error = "--fixed-dt needs seconds from 0.001 to 1";
+        return options;
+      }
+      options.fixedDt = static_cast<float>(value);
+      ++i;
     } else if (arg == "--data") {
       if (!hasValue || args[i + 1].empty()) {
         options.error = "--data needs a directory";

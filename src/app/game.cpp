@@ -8,13 +8,17 @@
 #include "audio/audio_startup.h"
 #include "audio/engine/sound.h"
 #include "audio/sound_loader.h"
+#include "input/joystick.h"
 #include "platform/file_system.h"
+#include "platform/joystick_device.h"
 #include "platform/trace.h"
 #include "render/texel.h"
 #include "settings/settings.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 using app::Result;
 using platform::Message;
@@ -65,6 +69,21 @@ render::ResourcePtr<audio::engine::Sound> MakeCachedSound(audio::engine::System*
 } // namespace
 
 CGame::CGame(const app::AppOptions& options) : options_(options) {
+  // The script is named relative to where the game was started from.
+  if (!options.inputScript.empty()) {
+    std::ifstream file(options.inputScript, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<app::ScriptCommand> commands;
+    std::string error;
+    if (!file) {
+      std::fprintf(stderr, "strumvale: cannot read the input script %s\n", options.inputScript.c_str());
+    } else if (!app::ParseInputScript(text.str(), commands, error)) {
+      std::fprintf(stderr, "strumvale: %s: %s\n", options.inputScript.c_str(), error.c_str());
+    } else {
+      script_ = app::InputScriptPlayer(std::move(commands));
+    }
+  }
   SetWindowTitle(kGameTitle);
   SetHeadless(options.headless);
   SetInstanceLockDirectory(options.lockDirectory);
@@ -104,7 +123,10 @@ CGame::CGame(const app::AppOptions& options) : options_(options) {
 
 CGame::~CGame() {
   // A game that never ran its shutdown (start-up ended early) still lets go
-  // of its owners in their order: music before the sound system it plays on.
+  // of its owners in their order: music before the sound system it plays on,
+  // the screens before the resources they hold.
+  menus_.reset();
+  loadingScreen_.reset();
   fpsLabel_.reset();
   music_.reset();
   resources_.reset();
@@ -113,7 +135,6 @@ CGame::~CGame() {
 app::ScreenPlaceholder* CGame::InputScreen() const {
   if (!stateQueue_) return nullptr;
   int state = stateQueue_->State();
-  if (state == STATE_FRONTEND) return menus_.get();
   if (IsPlayState(state)) return play_.get();
   return nullptr;
 }
@@ -125,11 +146,19 @@ bool CGame::HandleMessage(const Message& message) {
       // taking the picture on release gives one picture per press on all.
       bool released = message.kind == MessageKind::KeyUp || message.kind == MessageKind::SysKeyUp;
       if (message.wParam == platform::vk::kSnapshot && released) TakeScreenshot();
-      if (app::ScreenPlaceholder* screen = InputScreen()) screen->Keyboard().OnMessage(message.kind, message.wParam);
+      if (stateQueue_ && stateQueue_->State() == STATE_FRONTEND && menus_) {
+        menus_->OnKey(message.kind, message.wParam);
+      } else if (app::ScreenPlaceholder* screen = InputScreen()) {
+        screen->Keyboard().OnMessage(message.kind, message.wParam);
+      }
       // Alt combinations stop here so they never reach window management.
       if (platform::IsSystemKeyMessage(message.kind)) return true;
     } else if (platform::IsMouseMessage(message.kind)) {
-      if (app::ScreenPlaceholder* screen = InputScreen()) screen->Mouse().OnMessage(message.kind, message.wParam);
+      if (stateQueue_ && stateQueue_->State() == STATE_FRONTEND && menus_) {
+        menus_->OnMouse(message);
+      } else if (app::ScreenPlaceholder* screen = InputScreen()) {
+        screen->Mouse().OnMessage(message.kind, message.wParam);
+      }
     }
   }
   return CDX8App::HandleMessage(message);
@@ -167,8 +196,10 @@ Result CGame::CreateDeviceObjects() {
     fpsLabel_->Create(*device, *resources_);
   }
   stateQueue_->Queue(STATE_FRONTEND, 0.0f);
-  loadingScreen_ = std::make_unique<app::LoadingScreenPlaceholder>();
-  loadingScreen_->Init();
+  if (render::Device* device = Device(); device && resources_) {
+    loadingScreen_ = std::make_unique<frontend::CLoadingMenu>(*settings_, *resources_);
+    loadingScreen_->Init(*device);
+  }
 
   // An offscreen run has no real display modes to offer.
   if (!headless_) {
@@ -204,12 +235,16 @@ Result CGame::DeleteDeviceObjects() {
   // whole run; a re-creation of the device keeps them and only its own
   // device objects are made again.
   bool final = closing_;
+  // A menu left half-way (the control menu's unconfirmed bindings) is undone
+  // before the configuration is written.
+  if (final && menus_) menus_->AbandonCurrent();
   if (final && deviceObjectsCreated_) SaveConfiguration();
   deviceObjectsCreated_ = false;
   loadingScreen_.reset();
   if (final) {
     menus_.reset();
     play_.reset();
+    joystick_.reset();
     objectsCreated_ = false;
   }
   platform::Trace("Delete FPS Text\n");
@@ -260,16 +295,21 @@ void CGame::TakeScreenshot() {
   if (!saved) platform::Trace("Could not save %s\n", path.c_str());
 }
 
+void CGame::PresentLoadingScreen() {
+  render::Device* device = Device();
+  if (loadingScreen_ && device) loadingScreen_->Present(*device);
+}
+
 void CGame::LoadAssets() {
-  loadingScreen_->Present();
+  PresentLoadingScreen();
   ApplySettings();
   SaveConfiguration();
-  loadingScreen_->Present();
+  PresentLoadingScreen();
   play_->LoadAssets();
-  loadingScreen_->Present();
+  PresentLoadingScreen();
   menus_->LoadAssets();
-  menus_->RebuildBackdrop();
-  loadingScreen_->Present();
+  menus_->BuildBackdrop();
+  PresentLoadingScreen();
   assetsLoaded_ = true;
   if (wantFullScreen_ && windowed_) ToggleFullScreen();
 }
@@ -277,7 +317,7 @@ void CGame::LoadAssets() {
 void CGame::RunStateWork(float dt) {
   switch (stateQueue_->State()) {
     case STATE_ENTER_FRONTEND:
-      menus_->Enter(stateQueue_->Param());
+      menus_->Enter(stateQueue_->Param(), false);
       menus_->Update(dt);
       stateQueue_->Queue(STATE_FRONTEND, 0.0f);
       break;
@@ -286,9 +326,9 @@ void CGame::RunStateWork(float dt) {
       break;
     case STATE_START_SONG:
       music_->Stop();
-      menus_->Leave();
+      menus_->LeaveMenus();
       play_->Reset();
-      loadingScreen_->Draw();
+      PresentLoadingScreen();
       play_->StartSong();
       stateQueue_->Queue(STATE_SONG_INTRO, 0.0f);
       break;
@@ -299,14 +339,14 @@ void CGame::RunStateWork(float dt) {
       play_->Update(dt);
       break;
     case STATE_RETURN_TO_FRONTEND:
-      loadingScreen_->Present();
-      menus_->Enter(stateQueue_->Param());
-      loadingScreen_->Present();
+      PresentLoadingScreen();
+      menus_->Enter(stateQueue_->Param(), true);
+      PresentLoadingScreen();
       play_->UnloadSong();
-      loadingScreen_->Present();
-      menus_->ResetScreens();
-      menus_->RebuildBackdrop();
-      loadingScreen_->Present();
+      PresentLoadingScreen();
+      menus_->ResetMenus();
+      menus_->BuildBackdrop();
+      PresentLoadingScreen();
       stateQueue_->Queue(STATE_FRONTEND, 0.0f);
       resources_->PurgeUnused();
       break;
@@ -321,12 +361,21 @@ void CGame::RunStateWork(float dt) {
 Result CGame::Update() {
   if (!settings_ || !stateQueue_) return app::kOk;
   float dt = static_cast<float>(app::DXUtil_Timer(app::TimerCommand::GetElapsedTime));
+  if (options_.fixedDt > 0.0f) dt = options_.fixedDt;
   ++framesUpdated_;
 
   if (!objectsCreated_) {
     PresentBlackFrame();
     play_ = std::make_unique<app::PlayScreenPlaceholder>();
-    menus_ = std::make_unique<app::MenuSystemPlaceholder>();
+    joystick_ = std::make_unique<CJoystick>();
+    frontend::MenuContext context;
+    context.device = Device();
+    context.settings = settings_.get();
+    context.resources = resources_.get();
+    context.states = stateQueue_.get();
+    context.joystick = joystick_.get();
+    context.play = &playLink_;
+    menus_ = std::make_unique<frontend::MenuSystem>(context, music_.get());
     stateQueue_->Leave(0, 0.0f);
     objectsCreated_ = true;
   }
@@ -340,6 +389,7 @@ Result CGame::Update() {
   }
 
   if (options_.screenshotAtFrame >= 0 && framesUpdated_ == options_.screenshotAtFrame) TakeScreenshot();
+  RunInputScript(dt);
   if (options_.maxFrames >= 0 && !frameLimitQueued_ && framesUpdated_ >= options_.maxFrames) {
     stateQueue_->Queue(STATE_QUIT, 0.0f);
     frameLimitQueued_ = true;
@@ -383,7 +433,7 @@ Result CGame::Render() {
   bool menuState = state == STATE_ENTER_FRONTEND || state == STATE_FRONTEND;
   bool playState = IsPlayState(state);
 
-  if (state == STATE_FRONTEND) menus_->RenderOffscreen();
+  if (menuState) menus_->RenderOffscreen();
   if (playState) play_->RenderOffscreen();
 
   render::Device* device = Device();
@@ -396,14 +446,14 @@ Result CGame::Render() {
     device->SetViewport(SceneViewport(*device));
     device->Clear(render::clear::kTarget | render::clear::kZBuffer, 0xFF000000u, 1.0f, 0);
   }
-  if (menuState) menus_->Render3D();
+  if (menuState) menus_->Draw3D();
   if (playState) play_->Render3D();
 
   if (framesRendered_ >= 2 && device) {
     overlay::DrawOverlayPass(
         *device, *settings_,
         [&] {
-          if (menuState) menus_->Render2D();
+          if (menuState) menus_->Draw2D();
           if (playState) play_->Render2D();
         },
         fpsLabel_.get());
@@ -414,6 +464,60 @@ Result CGame::Render() {
     ResizeDevice(settings_->GetInt(SettingId::SCREENWIDTH), settings_->GetInt(SettingId::SCREENHEIGHT));
   }
   return app::kOk;
+}
+
+void CGame::SaveNamedScreenshot(const std::string& name) {
+  std::string directory = app::ProgramDirectory() + "SCREENSHOTS/";
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  std::string path = directory + name + ".bmp";
+  bool saved = false;
+  if (screenshotWriter_) {
+    saved = screenshotWriter_(path);
+  } else if (render::Device* device = Device()) {
+    saved = render::SaveScreenshot(*device, path);
+  }
+  if (!saved) platform::Trace("Could not save %s\n", path.c_str());
+}
+
+void CGame::RunInputScript(float dt) {
+  if (script_.Finished()) return;
+  if (script_.UsesJoystick() && !scriptJoystick_) scriptJoystick_ = std::make_unique<platform::VirtualJoystick>();
+  for (const app::ScriptCommand& command : script_.Advance(dt, stateQueue_->State())) {
+    bool down = command.value > 0.5f;
+    std::uint32_t position = static_cast<std::uint32_t>(scriptMouseX_) | static_cast<std::uint32_t>(scriptMouseY_)
+                                                                             << 16;
+    switch (command.kind) {
+      case app::ScriptCommand::kKey:
+        PostMessage({down ? MessageKind::KeyDown : MessageKind::KeyUp, static_cast<std::uint32_t>(command.code), 0});
+        break;
+      case app::ScriptCommand::kMove:
+        scriptMouseX_ = command.x;
+        scriptMouseY_ = command.y;
+        PostMessage({MessageKind::MouseMove, 0,
+                     static_cast<std::uint32_t>(command.x) | static_cast<std::uint32_t>(command.y) << 16});
+        break;
+      case app::ScriptCommand::kClick: {
+        static constexpr MessageKind kDown[] = {MessageKind::LButtonDown, MessageKind::RButtonDown,
+                                                MessageKind::MButtonDown};
+        static constexpr MessageKind kUp[] = {MessageKind::LButtonUp, MessageKind::RButtonUp, MessageKind::MButtonUp};
+        PostMessage({down ? kDown[command.code] : kUp[command.code], 0, position});
+        break;
+      }
+      case app::ScriptCommand::kButton:
+        if (scriptJoystick_) scriptJoystick_->SetButton(command.code, down);
+        break;
+      case app::ScriptCommand::kAxis:
+        if (scriptJoystick_)
+          scriptJoystick_->SetAxis(command.code, static_cast<std::int16_t>(command.value * 32767.0f));
+        break;
+      case app::ScriptCommand::kScreenshot:
+        SaveNamedScreenshot(command.name);
+        break;
+      case app::ScriptCommand::kWaitState:
+        break;
+    }
+  }
 }
 
 namespace app {

@@ -7,9 +7,13 @@
 
 #include "app/command_line.h"
 #include "app/dx8_app.h"
+#include "app/input_script.h"
 #include "app/placeholders.h"
+#include "app/play_link.h"
 #include "audio/music_player.h"
 #include "base/game_state_queue.h"
+#include "frontend/loading_menu.h"
+#include "frontend/menu_system.h"
 #include "overlay/frame_rate_label.h"
 #include "render/ref_manager.h"
 
@@ -18,9 +22,13 @@
 #include <string>
 
 class CHardwareInfo;
+class CJoystick;
 class CSettings;
 namespace audio::engine {
 class System;
+}
+namespace platform {
+class VirtualJoystick;
 }
 
 class CGame : public CDX8App {
@@ -56,7 +64,9 @@ public:
 
   CSettings* Settings() const { return settings_.get(); }
   GameStateQueue* StateQueue() const { return stateQueue_.get(); }
-  app::MenuSystemPlaceholder* Menus() const { return menus_.get(); }
+  frontend::MenuSystem* Menus() const { return menus_.get(); }
+  frontend::CLoadingMenu* LoadingScreen() const { return loadingScreen_.get(); }
+  app::PlayScreenLink& PlayLink() { return playLink_; }
   app::PlayScreenPlaceholder* Play() const { return play_.get(); }
   MusicPlayer* Music() const { return music_.get(); }
   CRefManager* Resources() const { return resources_.get(); }
@@ -81,8 +91,13 @@ protected:
   void SaveConfiguration();
   // (0, 0, SCREENWIDTH, SCREENHEIGHT), depth 0 to 1.
   render::Viewport SceneViewport(const render::Device& device) const;
-  // The screen that receives input in the current state (nullptr for none).
+  // The play screen when it receives input in the current state.
   app::ScreenPlaceholder* InputScreen() const;
+  // The loading screen as one whole frame.
+  void PresentLoadingScreen();
+  // The frame's due input-script commands, posted as window messages.
+  void RunInputScript(float dt);
+  void SaveNamedScreenshot(const std::string& name);
 
   app::AppOptions options_;
   CHardwareInfo* hardware_ = nullptr;
@@ -90,8 +105,13 @@ protected:
   std::unique_ptr<CRefManager> resources_;
   std::unique_ptr<MusicPlayer> music_;
   std::unique_ptr<GameStateQueue> stateQueue_;
-  std::unique_ptr<app::LoadingScreenPlaceholder> loadingScreen_;
-  std::unique_ptr<app::MenuSystemPlaceholder> menus_;
+  std::unique_ptr<frontend::CLoadingMenu> loadingScreen_;
+  std::unique_ptr<CJoystick> joystick_;
+  app::PlayScreenLink playLink_;
+  std::unique_ptr<frontend::MenuSystem> menus_;
+  app::InputScriptPlayer script_;
+  std::unique_ptr<platform::VirtualJoystick> scriptJoystick_;
+  int scriptMouseX_ = 0, scriptMouseY_ = 0;
   std::unique_ptr<app::PlayScreenPlaceholder> play_;
   std::unique_ptr<overlay::FrameRateLabel> fpsLabel_;
   ScreenshotWriter screenshotWriter_;

@@ -12,13 +12,6 @@
 
 namespace app {
 
-class LoadingScreenPlaceholder {
-public:
-  void Init() {}
-  void Draw() {}
-  void Present() {}
-};
-
 // A screen: receives routed input and is updated and drawn by state.
 class ScreenPlaceholder {
 public:
@@ -38,18 +31,6 @@ public:
 private:
   CKeyboardState keyboard_;
   CMouseState mouse_;
-};
-
-class MenuSystemPlaceholder : public ScreenPlaceholder {
-public:
-  void Enter(int menu) { currentMenu_ = menu; }
-  void Leave() {}
-  void ResetScreens() {}
-  void RebuildBackdrop() {}
-  int CurrentMenu() const { return currentMenu_; }
-
-private:
-  int currentMenu_ = -1;
 };
 
 class PlayScreenPlaceholder : public ScreenPlaceholder {

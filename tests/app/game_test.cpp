@@ -157,7 +157,7 @@ TEST_F(GameTest, FirstFramesCreateScreensLoadAssetsAndEnterTheFrontEnd) {
   // The configuration was saved while loading, stamped with the version.
   EXPECT_NE(dir.Read("config.dat").find("VERSION:1.21\n"), std::string::npos);
   game.RunFrames(1);
-  EXPECT_EQ(game.Menus()->CurrentMenu(), 0);
+  EXPECT_EQ(game.Menus()->CurrentIndex(), 0);
   game.RunFrames(1);
   EXPECT_EQ(game.StateQueue()->State(), STATE_FRONTEND);
 }
@@ -183,11 +183,10 @@ TEST_F(GameTest, KeysAndMouseGoToTheScreenOfTheState) {
   };
   for (const Case& c : cases) {
     game->StateQueue()->SetNow(c.state);
-    for (app::ScreenPlaceholder* screen :
-         {static_cast<app::ScreenPlaceholder*>(game->Menus()), static_cast<app::ScreenPlaceholder*>(game->Play())}) {
-      screen->Keyboard().ClearAll();
-      screen->Mouse().Reset();
-    }
+    game->Menus()->Keyboard().ClearAll();
+    game->Menus()->Mouse().Reset();
+    game->Play()->Keyboard().ClearAll();
+    game->Play()->Mouse().Reset();
     game->Send(MessageKind::KeyDown, 'G');
     game->Send(MessageKind::SysKeyDown, platform::vk::kReturn);
     game->Send(MessageKind::RButtonDown, platform::kMouseRight);
@@ -374,7 +373,13 @@ TEST_F(GameTest, FramesDrawTheSceneThenTheOverlayPassWithTheFrameRateLabel) {
     EXPECT_EQ(viewport.height, 600u);
     EXPECT_LT(position(RecordKind::EndScene), position(RecordKind::Present));
 
-    std::vector<const render::Record*> draws = device.Draws();
+    // The menus draw too; the label's draw is the one of its buffer.
+    std::vector<const render::Record*> draws;
+    for (const render::Record* draw : device.Draws()) {
+      if (draw->vertexBuffer && draw->vertexBuffer == game->FpsLabel()->Label()->VertexBuffer()) {
+        draws.push_back(draw);
+      }
+    }
     ASSERT_EQ(draws.size(), showFps ? 1u : 0u);
     if (showFps) {
       const render::DeviceState& state = *draws[0]->state;

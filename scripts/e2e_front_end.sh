@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Drives the game headless through an input script and checks the outcome:
+# the process exits 0, every screenshot the script asks for was written and
+# config.dat holds the expected line.
+# usage: scripts/e2e_front_end.sh STRUMVALE SCRIPT EXPECTED_CONFIG_LINE [DATA_DIR [SHOTS_DIR]]
+# DATA_DIR (default: a fresh temporary folder) is the game's data; SHOTS_DIR
+# keeps the screenshots as PNG files when ImageMagick is there. GAME_ARGS adds
+# options to the game's command line (e.g. GAME_ARGS=--autoplay).
+set -euo pipefail
+
+game=${1:?usage: e2e_front_end.sh STRUMVALE SCRIPT EXPECTED_CONFIG_LINE [DATA_DIR [SHOTS_DIR]]}
+script=${2:?script}
+expected=${3:?expected config line}
+data=${4:-}
+shots=${5:-}
+if [[ -z "$data" ]]; then
+  data=$(mktemp -d)
+  trap 'rm -rf "$data"' EXIT
+fi
+rm -rf "$data/SCREENSHOTS"
+# A lock of its own, so another copy of the game running elsewhere on the
+# machine does not stop this one.
+export XDG_RUNTIME_DIR=$(mktemp -d)
+
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 600 \
+  "$game" --headless --data "$data" --fixed-dt 0.02 --input-script "$script" --frames 200000 ${GAME_ARGS:-}
+echo "game exited 0"
+
+missing=0
+for name in $(awk '!/^[[:space:]]*#/ && $2 == "screenshot" { print $3 }' "$script"); do
+  if [[ ! -s "$data/SCREENSHOTS/$name.bmp" ]]; then
+    echo "missing screenshot $name"
+    missing=1
+  elif [[ -n "$shots" ]] && command -v convert >/dev/null 2>&1; then
+    mkdir -p "$shots"
+    convert "$data/SCREENSHOTS/$name.bmp" "$shots/$name.png"
+  fi
+done
+[[ $missing == 0 ]]
+if ! grep -qx "$expected" "$data/config.dat"; then
+  echo "config.dat lacks $expected"
+  exit 1
+fi
+echo "config.dat holds $expected"
