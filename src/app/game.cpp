@@ -7,7 +7,12 @@
 #include "app/utilities.h"
 #include "audio/audio_startup.h"
 #include "audio/engine/sound.h"
+#include "audio/sound_bank.h"
 #include "audio/sound_loader.h"
+#include "gameplay/autoplay.h"
+#include "gameplay/play_sounds.h"
+#include "input/actions.h"
+#include "input/joystick.h"
 #include "platform/file_system.h"
 #include "platform/trace.h"
 #include "render/texel.h"
@@ -106,15 +111,28 @@ CGame::~CGame() {
   // A game that never ran its shutdown (start-up ended early) still lets go
   // of its owners in their order: music before the sound system it plays on.
   fpsLabel_.reset();
+  autoplay_.reset();
+  play_.reset();
+  playSounds_.reset();
+  playBank_.reset();
+  playSoundCache_.reset();
   music_.reset();
   resources_.reset();
 }
 
-app::ScreenPlaceholder* CGame::InputScreen() const {
+CKeyboardState* CGame::InputKeyboard() const {
   if (!stateQueue_) return nullptr;
   int state = stateQueue_->State();
-  if (state == STATE_FRONTEND) return menus_.get();
-  if (IsPlayState(state)) return play_.get();
+  if (state == STATE_FRONTEND && menus_) return &menus_->Keyboard();
+  if (IsPlayState(state) && play_) return &play_->Keyboard();
+  return nullptr;
+}
+
+CMouseState* CGame::InputMouse() const {
+  if (!stateQueue_) return nullptr;
+  int state = stateQueue_->State();
+  if (state == STATE_FRONTEND && menus_) return &menus_->Mouse();
+  if (IsPlayState(state) && play_) return &play_->Mouse();
   return nullptr;
 }
 
@@ -125,11 +143,11 @@ bool CGame::HandleMessage(const Message& message) {
       // taking the picture on release gives one picture per press on all.
       bool released = message.kind == MessageKind::KeyUp || message.kind == MessageKind::SysKeyUp;
       if (message.wParam == platform::vk::kSnapshot && released) TakeScreenshot();
-      if (app::ScreenPlaceholder* screen = InputScreen()) screen->Keyboard().OnMessage(message.kind, message.wParam);
+      if (CKeyboardState* keyboard = InputKeyboard()) keyboard->OnMessage(message.kind, message.wParam);
       // Alt combinations stop here so they never reach window management.
       if (platform::IsSystemKeyMessage(message.kind)) return true;
     } else if (platform::IsMouseMessage(message.kind)) {
-      if (app::ScreenPlaceholder* screen = InputScreen()) screen->Mouse().OnMessage(message.kind, message.wParam);
+      if (CMouseState* mouse = InputMouse()) mouse->OnMessage(message.kind, message.wParam);
     }
   }
   return CDX8App::HandleMessage(message);
@@ -188,7 +206,7 @@ Result CGame::RestoreDeviceObjects() {
   render::Device* device = Device();
   if (device && settings_) app::ApplyRenderDefaults(*device, *settings_);
   if (resources_ && device) resources_->RestoreDeviceObjects(*device);
-  if (play_) play_->RestoreDeviceObjects();
+  if (play_ && device) play_->RestoreDeviceObjects(*device);
   if (menus_) menus_->RestoreDeviceObjects();
   return app::kOk;
 }
@@ -209,7 +227,12 @@ Result CGame::DeleteDeviceObjects() {
   loadingScreen_.reset();
   if (final) {
     menus_.reset();
+    autoplay_.reset();
     play_.reset();
+    playSounds_.reset();
+    playBank_.reset();
+    playSoundCache_.reset();
+    joystick_.reset();
     objectsCreated_ = false;
   }
   platform::Trace("Delete FPS Text\n");
@@ -265,7 +288,8 @@ void CGame::LoadAssets() {
   ApplySettings();
   SaveConfiguration();
   loadingScreen_->Present();
-  play_->LoadAssets();
+  if (render::Device* device = Device()) play_->Load(*device, *resources_);
+  if (playBank_) gameplay::LoadPlaySounds(*playBank_);
   loadingScreen_->Present();
   menus_->LoadAssets();
   menus_->RebuildBackdrop();
@@ -289,19 +313,24 @@ void CGame::RunStateWork(float dt) {
       menus_->Leave();
       play_->Reset();
       loadingScreen_->Draw();
+      // Queues the intro, or the set list when the chart cannot be played.
       play_->StartSong();
-      stateQueue_->Queue(STATE_SONG_INTRO, 0.0f);
+      autoplay_.reset();
+      if (options_.autoplay && play_->Chart()) autoplay_ = std::make_unique<gameplay::Autoplay>(*play_->Chart());
       break;
     case STATE_PLAYING:
     case STATE_SONG_INTRO:
     case STATE_PAUSED:
     case STATE_SONG_OVER:
+      if (stateQueue_->State() == STATE_PLAYING) DriveAutoplay();
       play_->Update(dt);
+      CheckTimedActions();
       break;
     case STATE_RETURN_TO_FRONTEND:
       loadingScreen_->Present();
       menus_->Enter(stateQueue_->Param());
       loadingScreen_->Present();
+      autoplay_.reset();
       play_->UnloadSong();
       loadingScreen_->Present();
       menus_->ResetScreens();
@@ -321,11 +350,13 @@ void CGame::RunStateWork(float dt) {
 Result CGame::Update() {
   if (!settings_ || !stateQueue_) return app::kOk;
   float dt = static_cast<float>(app::DXUtil_Timer(app::TimerCommand::GetElapsedTime));
+  // A fixed frame time makes a run repeatable (screenshots at chart times).
+  if (options_.fixedDt > 0.0f) dt = options_.fixedDt;
   ++framesUpdated_;
 
   if (!objectsCreated_) {
     PresentBlackFrame();
-    play_ = std::make_unique<app::PlayScreenPlaceholder>();
+    CreatePlayScreen();
     menus_ = std::make_unique<app::MenuSystemPlaceholder>();
     stateQueue_->Leave(0, 0.0f);
     objectsCreated_ = true;
@@ -340,6 +371,11 @@ Result CGame::Update() {
   }
 
   if (options_.screenshotAtFrame >= 0 && framesUpdated_ == options_.screenshotAtFrame) TakeScreenshot();
+  // The frame drawn after the chart reached a screenshot time is on show now.
+  if (screenshotDue_) {
+    screenshotDue_ = false;
+    TakeScreenshot();
+  }
   if (options_.maxFrames >= 0 && !frameLimitQueued_ && framesUpdated_ >= options_.maxFrames) {
     stateQueue_->Queue(STATE_QUIT, 0.0f);
     frameLimitQueued_ = true;
@@ -349,6 +385,7 @@ Result CGame::Update() {
   if (stateQueue_->State() == STATE_ENTER_FRONTEND && stateQueue_->Param() == 0 && !assetsLoaded_) {
     LoadAssets();
     if (closing_) return app::kOk;
+    StartCommandLineSong();
   }
   if (framesRendered_ >= 2) RunStateWork(dt);
 
@@ -384,9 +421,9 @@ Result CGame::Render() {
   bool playState = IsPlayState(state);
 
   if (state == STATE_FRONTEND) menus_->RenderOffscreen();
-  if (playState) play_->RenderOffscreen();
-
   render::Device* device = Device();
+  if (playState && device) play_->RenderOffscreen(*device);
+
   if (device && device->GetCaps().maxMultisamples > 0) {
     device->SetRenderState(render::RenderState::MultisampleAntialias,
                            settings_->GetInt(SettingId::FSAA) != 0 ? 1u : 0u);
@@ -397,14 +434,14 @@ Result CGame::Render() {
     device->Clear(render::clear::kTarget | render::clear::kZBuffer, 0xFF000000u, 1.0f, 0);
   }
   if (menuState) menus_->Render3D();
-  if (playState) play_->Render3D();
+  if (playState && device) play_->Render(*device);
 
   if (framesRendered_ >= 2 && device) {
     overlay::DrawOverlayPass(
         *device, *settings_,
         [&] {
           if (menuState) menus_->Render2D();
-          if (playState) play_->Render2D();
+          if (playState) play_->Render2D(*device);
         },
         fpsLabel_.get());
   }
@@ -414,6 +451,51 @@ Result CGame::Render() {
     ResizeDevice(settings_->GetInt(SettingId::SCREENWIDTH), settings_->GetInt(SettingId::SCREENHEIGHT));
   }
   return app::kOk;
+}
+
+void CGame::CreatePlayScreen() {
+  joystick_ = std::make_unique<CJoystick>();
+  audio::engine::System* sound = SoundSystem();
+  playSoundCache_ = std::make_unique<gameplay::ResourceSoundCache>(*resources_);
+  playBank_ = std::make_unique<SoundBank>(sound, playSoundCache_.get());
+  playSounds_ = std::make_unique<gameplay::SoundBankPlaySounds>(*playBank_);
+  play_ = std::make_unique<gameplay::PlayScreen>(*settings_, *joystick_, stateQueue_.get());
+  play_->SetSounds(playSounds_.get());
+  play_->SetAudioSystem(sound);
+  play_->SetProgramDirectory(app::ProgramDirectory());
+}
+
+void CGame::StartCommandLineSong() {
+  if (options_.songPath.empty() || commandLineSongStarted_ || !play_) return;
+  commandLineSongStarted_ = true;
+  play_->SetChartPath(options_.songPath);
+  play_->SetDifficulty(options_.difficulty);
+  stateQueue_->SetNow(STATE_START_SONG);
+}
+
+void CGame::DriveAutoplay() {
+  if (!autoplay_ || !play_ || !play_->Chart()) return;
+  // The autoplayer presses the player's keys: the same path as a person at
+  // the keyboard.
+  const gameplay::InputFrame input = autoplay_->Next(*play_, play_->Chart()->Now());
+  gameplay::PressKeys(input, play_->Keyboard(), *settings_);
+}
+
+void CGame::CheckTimedActions() {
+  if (!play_ || !play_->Chart()) return;
+  const float now = play_->Chart()->Now();
+  const int state = stateQueue_->State();
+  if (nextTimedScreenshot_ < options_.screenshotTimes.size() && state != STATE_SONG_INTRO &&
+      now >= options_.screenshotTimes[nextTimedScreenshot_]) {
+    ++nextTimedScreenshot_;
+    screenshotDue_ = true;
+  }
+  if (options_.pauseAt >= 0.0f && !pauseDone_ && state == STATE_PLAYING && now >= options_.pauseAt) {
+    pauseDone_ = true;
+    // As if Esc were pressed.
+    play_->Keyboard().OnMessage(MessageKind::KeyDown, platform::vk::kEscape);
+    play_->Keyboard().OnMessage(MessageKind::KeyUp, platform::vk::kEscape);
+  }
 }
 
 namespace app {

@@ -10,6 +10,7 @@
 #include "app/placeholders.h"
 #include "audio/music_player.h"
 #include "base/game_state_queue.h"
+#include "gameplay/play_screen.h"
 #include "overlay/frame_rate_label.h"
 #include "render/ref_manager.h"
 
@@ -18,7 +19,14 @@
 #include <string>
 
 class CHardwareInfo;
+class CJoystick;
 class CSettings;
+class SoundBank;
+namespace gameplay {
+class Autoplay;
+class ResourceSoundCache;
+class SoundBankPlaySounds;
+} // namespace gameplay
 namespace audio::engine {
 class System;
 }
@@ -57,7 +65,9 @@ public:
   CSettings* Settings() const { return settings_.get(); }
   GameStateQueue* StateQueue() const { return stateQueue_.get(); }
   app::MenuSystemPlaceholder* Menus() const { return menus_.get(); }
-  app::PlayScreenPlaceholder* Play() const { return play_.get(); }
+  gameplay::PlayScreen* Play() const { return play_.get(); }
+  CJoystick* Joystick() const { return joystick_.get(); }
+  SoundBank* PlaySoundBank() const { return playBank_.get(); }
   MusicPlayer* Music() const { return music_.get(); }
   CRefManager* Resources() const { return resources_.get(); }
   audio::engine::System* SoundSystem() const { return resources_ ? resources_->SoundSystem() : nullptr; }
@@ -81,8 +91,17 @@ protected:
   void SaveConfiguration();
   // (0, 0, SCREENWIDTH, SCREENHEIGHT), depth 0 to 1.
   render::Viewport SceneViewport(const render::Device& device) const;
-  // The screen that receives input in the current state (nullptr for none).
-  app::ScreenPlaceholder* InputScreen() const;
+  // The keyboard and mouse of the screen that receives input in the current
+  // state (nullptr for none).
+  CKeyboardState* InputKeyboard() const;
+  CMouseState* InputMouse() const;
+  // The play screen with its joystick and sound bank (first frame).
+  void CreatePlayScreen();
+  // Command-line play: --song start, autoplay input, timed screenshots and
+  // pause.
+  void StartCommandLineSong();
+  void DriveAutoplay();
+  void CheckTimedActions();
 
   app::AppOptions options_;
   CHardwareInfo* hardware_ = nullptr;
@@ -92,7 +111,16 @@ protected:
   std::unique_ptr<GameStateQueue> stateQueue_;
   std::unique_ptr<app::LoadingScreenPlaceholder> loadingScreen_;
   std::unique_ptr<app::MenuSystemPlaceholder> menus_;
-  std::unique_ptr<app::PlayScreenPlaceholder> play_;
+  std::unique_ptr<CJoystick> joystick_;
+  std::unique_ptr<gameplay::ResourceSoundCache> playSoundCache_;
+  std::unique_ptr<SoundBank> playBank_;
+  std::unique_ptr<gameplay::SoundBankPlaySounds> playSounds_;
+  std::unique_ptr<gameplay::PlayScreen> play_;
+  std::unique_ptr<gameplay::Autoplay> autoplay_;
+  bool commandLineSongStarted_ = false;
+  bool screenshotDue_ = false;
+  std::size_t nextTimedScreenshot_ = 0;
+  bool pauseDone_ = false;
   std::unique_ptr<overlay::FrameRateLabel> fpsLabel_;
   ScreenshotWriter screenshotWriter_;
 

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the screens the game shell owns but which are built
-// elsewhere (loading screen, menu system, play screen). Each offers the
+// elsewhere (loading screen, menu system). Each offers the
 // calls the shell makes, and the screens carry the keyboard and mouse
 // states the shell routes input to, so the loop, the game states and the
 // shutdown order run before the real screens are wired in.
@@ -50,13 +50,6 @@ public:
 
 private:
   int currentMenu_ = -1;
-};
-
-class PlayScreenPlaceholder : public ScreenPlaceholder {
-public:
-  void Reset() {}
-  void StartSong() {}
-  void UnloadSong() {}
 };
 
 } // namespace app

@@ -1,10 +1,31 @@
 #include "gameplay/autoplay.h"
 
+#include "input/actions.h"
+#include "input/keyboard_state.h"
+
 #include "gameplay/play_screen.h"
 
 #include <algorithm>
 
 namespace gameplay {
+
+void PressKeys(const InputFrame& input, CKeyboardState& keyboard, const CSettings& settings) {
+  using platform::MessageKind;
+  const auto hold = [&](int action, bool down) {
+    const int key = input::ActionKey(settings, action);
+    if (key < 0 || keyboard.IsKeyHeld(key) == down) return;
+    keyboard.OnMessage(down ? MessageKind::KeyDown : MessageKind::KeyUp, static_cast<std::uint32_t>(key));
+  };
+  const auto tap = [&](int action) {
+    hold(action, false);
+    hold(action, true);
+    hold(action, false);
+  };
+  for (int lane = 0; lane < 5; ++lane) hold(ACTION_GREEN + lane, input.frets[static_cast<std::size_t>(lane)]);
+  hold(ACTION_WHAMMY, input.whammy > 0.5f);
+  if (input.strum) tap(ACTION_STRUM_DOWN);
+  if (input.starPower) tap(ACTION_STAR_POWER);
+}
 
 Autoplay::Autoplay(song::SongChart& chart) {
   std::vector<song::ChartNote*> notes;

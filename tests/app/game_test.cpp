@@ -183,11 +183,10 @@ TEST_F(GameTest, KeysAndMouseGoToTheScreenOfTheState) {
   };
   for (const Case& c : cases) {
     game->StateQueue()->SetNow(c.state);
-    for (app::ScreenPlaceholder* screen :
-         {static_cast<app::ScreenPlaceholder*>(game->Menus()), static_cast<app::ScreenPlaceholder*>(game->Play())}) {
-      screen->Keyboard().ClearAll();
-      screen->Mouse().Reset();
-    }
+    game->Menus()->Keyboard().ClearAll();
+    game->Menus()->Mouse().Reset();
+    game->Play()->Keyboard().ClearAll();
+    game->Play()->Mouse().Reset();
     game->Send(MessageKind::KeyDown, 'G');
     game->Send(MessageKind::SysKeyDown, platform::vk::kReturn);
     game->Send(MessageKind::RButtonDown, platform::kMouseRight);
