@@ -492,8 +492,9 @@ void CGame::CheckTimedActions() {
   }
   if (options_.pauseAt >= 0.0f && !pauseDone_ && state == STATE_PLAYING && now >= options_.pauseAt) {
     pauseDone_ = true;
-    // As if Esc were pressed.
+    // As if Esc were pressed; it is let go once the pause shows.
     play_->Keyboard().OnMessage(MessageKind::KeyDown, platform::vk::kEscape);
+  } else if (pauseDone_ && state == STATE_PAUSED && play_->Keyboard().IsKeyHeld(platform::vk::kEscape)) {
     play_->Keyboard().OnMessage(MessageKind::KeyUp, platform::vk::kEscape);
   }
 }

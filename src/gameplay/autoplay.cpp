@@ -16,15 +16,16 @@ void PressKeys(const InputFrame& input, CKeyboardState& keyboard, const CSetting
     if (key < 0 || keyboard.IsKeyHeld(key) == down) return;
     keyboard.OnMessage(down ? MessageKind::KeyDown : MessageKind::KeyUp, static_cast<std::uint32_t>(key));
   };
-  const auto tap = [&](int action) {
+  // A strum or Star Power press goes down this frame and up at the next
+  // call (a release clears the press edge).
+  const auto tap = [&](int action, bool now) {
     hold(action, false);
-    hold(action, true);
-    hold(action, false);
+    if (now) hold(action, true);
   };
   for (int lane = 0; lane < 5; ++lane) hold(ACTION_GREEN + lane, input.frets[static_cast<std::size_t>(lane)]);
   hold(ACTION_WHAMMY, input.whammy > 0.5f);
-  if (input.strum) tap(ACTION_STRUM_DOWN);
-  if (input.starPower) tap(ACTION_STAR_POWER);
+  tap(ACTION_STRUM_DOWN, input.strum);
+  tap(ACTION_STAR_POWER, input.starPower);
 }
 
 Autoplay::Autoplay(song::SongChart& chart) {

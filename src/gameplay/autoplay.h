@@ -51,8 +51,8 @@ private:
 };
 
 // Plays one frame's input on the keyboard through the player's key
-// bindings: frets and whammy follow the frame, a strum or Star Power is one
-// press and release.
+// bindings: frets and whammy follow the frame; a strum or Star Power key
+// goes down for the frame and up at the next call.
 void PressKeys(const InputFrame& input, CKeyboardState& keyboard, const CSettings& settings);
 
 } // namespace gameplay

@@ -33,8 +33,18 @@ void PlaceHighwayCamera(CCamera& camera) {
   camera.Update();
 }
 
-PlayView::PlayView(PlayScreen& screen, CSettings& settings) : screen_(screen), settings_(settings), camera_(settings) {
+void ParticleEffects::Spawn(int index, render::Vec3 position) {
+  const render::Matrix& b = board_;
+  const render::Vec3 world{position.x * b.m[0][0] + position.y * b.m[1][0] + position.z * b.m[2][0] + b.m[3][0],
+                           position.x * b.m[0][1] + position.y * b.m[1][1] + position.z * b.m[2][1] + b.m[3][1],
+                           position.x * b.m[0][2] + position.y * b.m[1][2] + position.z * b.m[2][2] + b.m[3][2]};
+  system_.Spawn(index, world);
+}
+
+PlayView::PlayView(PlayScreen& screen, CSettings& settings)
+    : screen_(screen), settings_(settings), camera_(settings), particles_(settings) {
   PlaceHighwayCamera(camera_);
+  SetBoard(render::Matrix());
 }
 
 PlayView::~PlayView() = default;
@@ -42,11 +52,16 @@ PlayView::~PlayView() = default;
 void PlayView::Load(render::Device& device, CRefManager& resources) {
   highway_.Load(device, resources);
   hud_.Load(device, resources);
+  particles_.Load(device, resources);
+  highway_.SetEffects(&effects_);
   captureReady_ = capture_.Create(device, resources, settings_, kCaptureSize);
   band_.Create(device, resources, settings_);
 }
 
-void PlayView::Reset() { hud_.Clear(); }
+void PlayView::Reset() {
+  hud_.Clear();
+  particles_.Clear();
+}
 
 void PlayView::Update(float dt) {
   const int state = screen_.State();
@@ -56,6 +71,7 @@ void PlayView::Update(float dt) {
   }
   highway_.Update(screen_, state == STATE_SONG_INTRO ? std::min(dt, 0.03f) : dt);
   hud_.Update(dt, state);
+  particles_.Update(dt);
   PlaceHighwayCamera(camera_);
 }
 
@@ -75,6 +91,7 @@ void PlayView::Render(render::Device& device) {
   device.Clear(render::clear::kZBuffer, 0, 1.0f, 0);
   SetHighwayLights(device);
   highway_.Draw(device, screen_, board_, camera_.View());
+  particles_.Draw(device, camera_.View(), &camera_);
   device.SetTransform(render::TransformType::Projection, savedProjection);
   device.SetTransform(render::TransformType::View, savedView);
 }

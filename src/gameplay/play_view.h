@@ -4,6 +4,7 @@
 // the rules' events into HUD changes and effects. The play screen owns one
 // once its assets are loaded; it is installed as the screen's events.
 
+#include "effects/particle_system.h"
 #include "gameplay/highway.h"
 #include "gameplay/play_events.h"
 #include "gameplay/song_hud.h"
@@ -18,6 +19,20 @@ class PlayScreen;
 
 // The default highway camera used while there is no stage.
 void PlaceHighwayCamera(CCamera& camera);
+
+// The particle system as the highway spawns into it: positions in highway
+// space are carried into the world by the board matrix.
+class ParticleEffects final : public HighwayEffects {
+public:
+  explicit ParticleEffects(CParticleSystem& system) : system_(system) {}
+  void SetBoard(const render::Matrix& board) { board_ = board; }
+  int FindEffect(std::string_view name) override { return system_.FindEffect(name); }
+  void Spawn(int index, render::Vec3 position) override;
+
+private:
+  CParticleSystem& system_;
+  render::Matrix board_;
+};
 
 class PlayView final : public PlayEvents {
 public:
@@ -35,7 +50,11 @@ public:
 
   void SetEffects(HighwayEffects* effects) { highway_.SetEffects(effects); }
   // Highway space into the world (identity without a stage).
-  void SetBoard(const render::Matrix& board) { board_ = board; }
+  void SetBoard(const render::Matrix& board) {
+    board_ = board;
+    effects_.SetBoard(render::Translation(0.0f, kBoardY, 0.0f) * board);
+  }
+  CParticleSystem& Particles() { return particles_; }
 
   Highway& GetHighway() { return highway_; }
   SongHud& Hud() { return hud_; }
@@ -61,6 +80,8 @@ private:
   SongHud hud_;
   CCamera camera_;
   render::Matrix board_;
+  CParticleSystem particles_;
+  ParticleEffects effects_{particles_};
   ScreenCapture capture_;
   BandOverlay band_;
   bool captureReady_ = false;
