@@ -33,7 +33,8 @@ constexpr const char* kUsage =
     "  --data DIR   the game's data directory (default: the program's directory)\n"
     "  --song CHART [--difficulty D] [--autoplay]  play a chart at once (D 0..3, default 3)\n"
     "  --fixed-dt S  every frame advances S seconds\n"
-    "  --screenshot-at-time T  save a screenshot of the frame at chart time T (repeatable)\n"
+    "  --screenshot-at-time T  save a screenshot of the frame at chart time T (repeatable;\n"
+    "               times the song never reaches: one of the song-over screen)\n"
     "  --pause-at T  press Esc when the chart reaches time T\n";
 
 } // namespace app

@@ -489,6 +489,11 @@ void CGame::CheckTimedActions() {
       now >= options_.screenshotTimes[nextTimedScreenshot_]) {
     ++nextTimedScreenshot_;
     screenshotDue_ = true;
+  } else if (nextTimedScreenshot_ < options_.screenshotTimes.size() && state == STATE_SONG_OVER &&
+             play_->OverTimer() >= 1.0f) {
+    // Times the song never reached: one picture of the song-over screen.
+    nextTimedScreenshot_ = options_.screenshotTimes.size();
+    screenshotDue_ = true;
   }
   if (options_.pauseAt >= 0.0f && !pauseDone_ && state == STATE_PLAYING && now >= options_.pauseAt) {
     pauseDone_ = true;

@@ -27,8 +27,8 @@ void SetHighwayLights(render::Device& device) {
 } // namespace
 
 void PlaceHighwayCamera(CCamera& camera) {
-  camera.eye = {0.0f, 150.0f, -200.0f};
-  camera.target = {0.0f, 0.0f, 125.0f};
+  camera.eye = {0.0f, 165.0f, -265.0f};
+  camera.target = {0.0f, 0.0f, 95.0f};
   camera.up = {0.0f, 1.0f, 0.0f};
   camera.Update();
 }

@@ -69,6 +69,7 @@ SyncTestResult RunSyncTest(const SyncTestOptions& options) {
   screen.SetDifficulty(options.difficulty);
   // Audio names are looked up beside the chart unless told otherwise.
   std::string directory = options.programDirectory;
+  if (!directory.empty() && directory.back() != '/') directory += '/';
   if (directory.empty()) {
     const std::size_t slash = options.chartPath.find_last_of('/');
     directory = slash == std::string::npos ? std::string("./") : options.chartPath.substr(0, slash + 1);
@@ -88,6 +89,7 @@ SyncTestResult RunSyncTest(const SyncTestOptions& options) {
   std::vector<std::pair<float, float>> signedByTime;
   const float limit = screen.Chart()->LengthSeconds() + 30.0f;
   float elapsed = 0.0f;
+  double deviceDebt = 0.0;
   while (elapsed < limit) {
     float dt = 1.0f / base::RandomFloat(options.minFps, options.maxFps);
     if (base::RandomFloat(0.0f, 1.0f) < options.stallChance) {
@@ -100,7 +102,13 @@ SyncTestResult RunSyncTest(const SyncTestOptions& options) {
     if (state == STATE_SONG_OVER || state == STATE_RETURN_TO_FRONTEND) break;
     song::SongChart& chart = *screen.Chart();
     if (state == STATE_PLAYING) PressKeys(autoplay.Next(screen, chart.Now()), keyboard, settings);
-    audio->Update(dt);
+    // The output device takes whole periods as real time passes.
+    deviceDebt += static_cast<double>(dt) * 44100.0;
+    while (options.periodFrames > 0 && deviceDebt >= options.periodFrames) {
+      audio->Advance(static_cast<std::size_t>(options.periodFrames));
+      deviceDebt -= options.periodFrames;
+    }
+    if (options.periodFrames <= 0) audio->Update(dt);
     screen.Update(dt);
     screen.WalkHighway();
     ++result.frames;

@@ -19,6 +19,9 @@ struct SyncTestOptions {
   float maxFps = 240.0f;
   float stallChance = 0.005f; // per frame
   float stallSeconds = 0.1f;
+  // The output device mixes in periods of this many frames at 44.1 kHz as
+  // time passes (1024: about 23 ms); 0 mixes exactly each frame's time.
+  int periodFrames = 1024;
 };
 
 struct SyncTestResult {

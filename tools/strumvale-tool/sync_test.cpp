@@ -29,13 +29,15 @@ int RunSyncTestCommand(const tool::Args& args) {
   }
   if (args.empty() || args[0].rfind("--", 0) == 0) {
     std::fprintf(stderr,
-                 "usage: strumvale-tool sync-test CHART.sng [--difficulty D] [--data DIR] [--seed N] [--min-fps F] "
+                 "usage: strumvale-tool sync-test CHART.sng [--difficulty D] [--data DIR] [--seed N] [--period FRAMES] "
+                 "[--min-fps F] "
                  "[--max-fps F] | --make-song DIR [--seconds S]\n");
     return 2;
   }
   gameplay::SyncTestOptions options;
   options.chartPath = args[0];
   options.programDirectory = tool::OptionValue(args, "--data");
+  options.periodFrames = std::atoi(tool::OptionValue(args, "--period", "1024").c_str());
   options.difficulty = std::atoi(tool::OptionValue(args, "--difficulty", "3").c_str());
   options.seed = static_cast<unsigned>(std::strtoul(tool::OptionValue(args, "--seed", "1").c_str(), nullptr, 10));
   options.minFps = static_cast<float>(std::atof(tool::OptionValue(args, "--min-fps", "30").c_str()));
