@@ -42,10 +42,10 @@ __attribute__((noinline)) void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 __attribute__((noinline)) void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -62,9 +62,10 @@ public:
 // every other one a sustain of half a second.
 test::ChartBuilder CrowdedChart() {
   test::ChartBuilder chart;
-  const int start = 9600;
+  chart.clicks = 4800; // 9,600 ticks a second
+  const int start = 96000;
   for (int lane = 0; lane < 5; ++lane) {
-    for (int i = 0; i < 400; ++i) chart.Note(start + i * 4 + lane, lane, i % 2 == 0 ? 480 : 0);
+    for (int i = 0; i < 400; ++i) chart.Note(start + i * 40 + lane, lane, i % 2 == 0 ? 2400 : 0);
   }
   return chart;
 }
@@ -136,6 +137,13 @@ void BM_PlayFrameRecording(benchmark::State& state) {
     frame.Draw(device);
   }
   state.counters["draws"] = static_cast<double>(device.Draws().size());
+  int visible = 0;
+  for (int lane = 0; lane < 5; ++lane) {
+    auto notes = frame.screen.Chart()->Notes(3, lane);
+    for (std::size_t i = frame.screen.Chart()->FirstNoteFrom(lane); i < notes.size() && notes[i].time < 12.0f; ++i)
+      ++visible;
+  }
+  state.counters["notes"] = visible;
 }
 BENCHMARK(BM_PlayFrameRecording)->Unit(benchmark::kMillisecond);
 
@@ -188,3 +196,4 @@ BENCHMARK(BM_EmptyFrameGl)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayFrameGl)->Unit(benchmark::kMillisecond);
 
 } // namespace
+BENCHMARK_MAIN();

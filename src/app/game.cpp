@@ -490,7 +490,7 @@ void CGame::CheckTimedActions() {
     ++nextTimedScreenshot_;
     screenshotDue_ = true;
   } else if (nextTimedScreenshot_ < options_.screenshotTimes.size() && state == STATE_SONG_OVER &&
-             play_->OverTimer() >= 1.0f) {
+             play_->OverTimer() >= 0.35f) {
     // Times the song never reached: one picture of the song-over screen.
     nextTimedScreenshot_ = options_.screenshotTimes.size();
     screenshotDue_ = true;
