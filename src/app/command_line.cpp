@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -14,6 +15,16 @@ bool ParseCount(const std::string& text, int& out) {
   long value = std::strtol(text.c_str(), &end, 10);
   if (errno != 0 || *end != '\0' || value < 0 || value > INT_MAX) return false;
   out = static_cast<int>(value);
+  return true;
+}
+
+bool ParseSeconds(const std::string& text, float& out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  double value = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !(value >= 0.0) || value > 1.0e6) return false;
+  out = static_cast<float>(value);
   return true;
 }
 
@@ -59,6 +70,32 @@ AppOptions ParseCommandLine(const std::vector<std::string>& args) {
         return options;
       }
       options.dataDirectory = args[++i];
+    } else if (arg == "--song") {
+      if (!hasValue || args[i + 1].empty()) {
+        options.error = "--song needs a chart file";
+        return options;
+      }
+      options.songPath = args[++i];
+    } else if (arg == "--difficulty") {
+      if (!hasValue || !ParseCount(args[++i], options.difficulty) || options.difficulty > 3) {
+        options.error = "--difficulty needs 0, 1, 2 or 3";
+        return options;
+      }
+    } else if (arg == "--autoplay") {
+      options.autoplay = true;
+    } else if (arg == "--screenshot-at-time") {
+      float time = 0.0f;
+      if (!hasValue || !ParseSeconds(args[++i], time)) {
+        options.error = "--screenshot-at-time needs a chart time in seconds";
+        return options;
+      }
+      options.screenshotTimes.push_back(time);
+      std::sort(options.screenshotTimes.begin(), options.screenshotTimes.end());
+    } else if (arg == "--pause-at") {
+      if (!hasValue || !ParseSeconds(args[++i], options.pauseAt)) {
+        options.error = "--pause-at needs a chart time in seconds";
+        return options;
+      }
     } else {
       options.error = "unknown option: " + arg;
       return options;

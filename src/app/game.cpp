@@ -7,7 +7,11 @@
 #include "app/utilities.h"
 #include "audio/audio_startup.h"
 #include "audio/engine/sound.h"
+#include "audio/sound_bank.h"
 #include "audio/sound_loader.h"
+#include "gameplay/autoplay.h"
+#include "gameplay/play_sounds.h"
+#include "input/actions.h"
 #include "input/joystick.h"
 #include "platform/file_system.h"
 #include "platform/joystick_device.h"
@@ -128,14 +132,26 @@ CGame::~CGame() {
   menus_.reset();
   loadingScreen_.reset();
   fpsLabel_.reset();
+  autoplay_.reset();
+  play_.reset();
+  playSounds_.reset();
+  playBank_.reset();
+  playSoundCache_.reset();
   music_.reset();
   resources_.reset();
 }
 
-app::ScreenPlaceholder* CGame::InputScreen() const {
+CKeyboardState* CGame::InputKeyboard() const {
   if (!stateQueue_) return nullptr;
   int state = stateQueue_->State();
-  if (IsPlayState(state)) return play_.get();
+  if (IsPlayState(state) && play_) return &play_->Keyboard();
+  return nullptr;
+}
+
+CMouseState* CGame::InputMouse() const {
+  if (!stateQueue_) return nullptr;
+  int state = stateQueue_->State();
+  if (IsPlayState(state) && play_) return &play_->Mouse();
   return nullptr;
 }
 
@@ -148,16 +164,16 @@ bool CGame::HandleMessage(const Message& message) {
       if (message.wParam == platform::vk::kSnapshot && released) TakeScreenshot();
       if (stateQueue_ && stateQueue_->State() == STATE_FRONTEND && menus_) {
         menus_->OnKey(message.kind, message.wParam);
-      } else if (app::ScreenPlaceholder* screen = InputScreen()) {
-        screen->Keyboard().OnMessage(message.kind, message.wParam);
+      } else if (CKeyboardState* keyboard = InputKeyboard()) {
+        keyboard->OnMessage(message.kind, message.wParam);
       }
       // Alt combinations stop here so they never reach window management.
       if (platform::IsSystemKeyMessage(message.kind)) return true;
     } else if (platform::IsMouseMessage(message.kind)) {
       if (stateQueue_ && stateQueue_->State() == STATE_FRONTEND && menus_) {
         menus_->OnMouse(message);
-      } else if (app::ScreenPlaceholder* screen = InputScreen()) {
-        screen->Mouse().OnMessage(message.kind, message.wParam);
+      } else if (CMouseState* mouse = InputMouse()) {
+        mouse->OnMessage(message.kind, message.wParam);
       }
     }
   }
@@ -219,7 +235,7 @@ Result CGame::RestoreDeviceObjects() {
   render::Device* device = Device();
   if (device && settings_) app::ApplyRenderDefaults(*device, *settings_);
   if (resources_ && device) resources_->RestoreDeviceObjects(*device);
-  if (play_) play_->RestoreDeviceObjects();
+  if (play_ && device) play_->RestoreDeviceObjects(*device);
   if (menus_) menus_->RestoreDeviceObjects();
   return app::kOk;
 }
@@ -243,7 +259,11 @@ Result CGame::DeleteDeviceObjects() {
   loadingScreen_.reset();
   if (final) {
     menus_.reset();
+    autoplay_.reset();
     play_.reset();
+    playSounds_.reset();
+    playBank_.reset();
+    playSoundCache_.reset();
     joystick_.reset();
     objectsCreated_ = false;
   }
@@ -305,7 +325,8 @@ void CGame::LoadAssets() {
   ApplySettings();
   SaveConfiguration();
   PresentLoadingScreen();
-  play_->LoadAssets();
+  if (render::Device* device = Device()) play_->Load(*device, *resources_);
+  if (playBank_) gameplay::LoadPlaySounds(*playBank_);
   PresentLoadingScreen();
   menus_->LoadAssets();
   menus_->BuildBackdrop();
@@ -329,19 +350,24 @@ void CGame::RunStateWork(float dt) {
       menus_->LeaveMenus();
       play_->Reset();
       PresentLoadingScreen();
+      // Queues the intro, or the set list when the chart cannot be played.
       play_->StartSong();
-      stateQueue_->Queue(STATE_SONG_INTRO, 0.0f);
+      autoplay_.reset();
+      if (options_.autoplay && play_->Chart()) autoplay_ = std::make_unique<gameplay::Autoplay>(*play_->Chart());
       break;
     case STATE_PLAYING:
     case STATE_SONG_INTRO:
     case STATE_PAUSED:
     case STATE_SONG_OVER:
+      if (stateQueue_->State() == STATE_PLAYING) DriveAutoplay();
       play_->Update(dt);
+      CheckTimedActions();
       break;
     case STATE_RETURN_TO_FRONTEND:
       PresentLoadingScreen();
       menus_->Enter(stateQueue_->Param(), true);
       PresentLoadingScreen();
+      autoplay_.reset();
       play_->UnloadSong();
       PresentLoadingScreen();
       menus_->ResetMenus();
@@ -361,13 +387,15 @@ void CGame::RunStateWork(float dt) {
 Result CGame::Update() {
   if (!settings_ || !stateQueue_) return app::kOk;
   float dt = static_cast<float>(app::DXUtil_Timer(app::TimerCommand::GetElapsedTime));
+  // A fixed frame time makes a run repeatable (screenshots at chart times).
   if (options_.fixedDt > 0.0f) dt = options_.fixedDt;
   ++framesUpdated_;
 
   if (!objectsCreated_) {
     PresentBlackFrame();
-    play_ = std::make_unique<app::PlayScreenPlaceholder>();
-    joystick_ = std::make_unique<CJoystick>();
+    PresentBlackFrame();
+    CreatePlayScreen();
+    playLink_.SetPlayScreen(play_.get());
     frontend::MenuContext context;
     context.device = Device();
     context.settings = settings_.get();
@@ -390,6 +418,11 @@ Result CGame::Update() {
 
   if (options_.screenshotAtFrame >= 0 && framesUpdated_ == options_.screenshotAtFrame) TakeScreenshot();
   RunInputScript(dt);
+  // The frame drawn after the chart reached a screenshot time is on show now.
+  if (screenshotDue_) {
+    screenshotDue_ = false;
+    TakeScreenshot();
+  }
   if (options_.maxFrames >= 0 && !frameLimitQueued_ && framesUpdated_ >= options_.maxFrames) {
     stateQueue_->Queue(STATE_QUIT, 0.0f);
     frameLimitQueued_ = true;
@@ -399,6 +432,7 @@ Result CGame::Update() {
   if (stateQueue_->State() == STATE_ENTER_FRONTEND && stateQueue_->Param() == 0 && !assetsLoaded_) {
     LoadAssets();
     if (closing_) return app::kOk;
+    StartCommandLineSong();
   }
   if (framesRendered_ >= 2) RunStateWork(dt);
 
@@ -434,9 +468,9 @@ Result CGame::Render() {
   bool playState = IsPlayState(state);
 
   if (menuState) menus_->RenderOffscreen();
-  if (playState) play_->RenderOffscreen();
-
   render::Device* device = Device();
+  if (playState && device) play_->RenderOffscreen(*device);
+
   if (device && device->GetCaps().maxMultisamples > 0) {
     device->SetRenderState(render::RenderState::MultisampleAntialias,
                            settings_->GetInt(SettingId::FSAA) != 0 ? 1u : 0u);
@@ -447,14 +481,14 @@ Result CGame::Render() {
     device->Clear(render::clear::kTarget | render::clear::kZBuffer, 0xFF000000u, 1.0f, 0);
   }
   if (menuState) menus_->Draw3D();
-  if (playState) play_->Render3D();
+  if (playState && device) play_->Render(*device);
 
   if (framesRendered_ >= 2 && device) {
     overlay::DrawOverlayPass(
         *device, *settings_,
         [&] {
           if (menuState) menus_->Draw2D();
-          if (playState) play_->Render2D();
+          if (playState) play_->Render2D(*device);
         },
         fpsLabel_.get());
   }
@@ -517,6 +551,57 @@ void CGame::RunInputScript(float dt) {
       case app::ScriptCommand::kWaitState:
         break;
     }
+  }
+}
+
+void CGame::CreatePlayScreen() {
+  joystick_ = std::make_unique<CJoystick>();
+  audio::engine::System* sound = SoundSystem();
+  playSoundCache_ = std::make_unique<gameplay::ResourceSoundCache>(*resources_);
+  playBank_ = std::make_unique<SoundBank>(sound, playSoundCache_.get());
+  playSounds_ = std::make_unique<gameplay::SoundBankPlaySounds>(*playBank_);
+  play_ = std::make_unique<gameplay::PlayScreen>(*settings_, *joystick_, stateQueue_.get());
+  play_->SetSounds(playSounds_.get());
+  play_->SetAudioSystem(sound);
+  play_->SetProgramDirectory(app::ProgramDirectory());
+}
+
+void CGame::StartCommandLineSong() {
+  if (options_.songPath.empty() || commandLineSongStarted_ || !play_) return;
+  commandLineSongStarted_ = true;
+  play_->SetChartPath(options_.songPath);
+  play_->SetDifficulty(options_.difficulty);
+  stateQueue_->SetNow(STATE_START_SONG);
+}
+
+void CGame::DriveAutoplay() {
+  if (!autoplay_ || !play_ || !play_->Chart()) return;
+  // The autoplayer presses the player's keys: the same path as a person at
+  // the keyboard.
+  const gameplay::InputFrame input = autoplay_->Next(*play_, play_->Chart()->Now());
+  gameplay::PressKeys(input, play_->Keyboard(), *settings_);
+}
+
+void CGame::CheckTimedActions() {
+  if (!play_ || !play_->Chart()) return;
+  const float now = play_->Chart()->Now();
+  const int state = stateQueue_->State();
+  if (nextTimedScreenshot_ < options_.screenshotTimes.size() && state != STATE_SONG_INTRO &&
+      now >= options_.screenshotTimes[nextTimedScreenshot_]) {
+    ++nextTimedScreenshot_;
+    screenshotDue_ = true;
+  } else if (nextTimedScreenshot_ < options_.screenshotTimes.size() && state == STATE_SONG_OVER &&
+             play_->OverTimer() >= 0.35f) {
+    // Times the song never reached: one picture of the song-over screen.
+    nextTimedScreenshot_ = options_.screenshotTimes.size();
+    screenshotDue_ = true;
+  }
+  if (options_.pauseAt >= 0.0f && !pauseDone_ && state == STATE_PLAYING && now >= options_.pauseAt) {
+    pauseDone_ = true;
+    // As if Esc were pressed; it is let go once the pause shows.
+    play_->Keyboard().OnMessage(MessageKind::KeyDown, platform::vk::kEscape);
+  } else if (pauseDone_ && state == STATE_PAUSED && play_->Keyboard().IsKeyHeld(platform::vk::kEscape)) {
+    play_->Keyboard().OnMessage(MessageKind::KeyUp, platform::vk::kEscape);
   }
 }
 

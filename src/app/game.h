@@ -8,12 +8,12 @@
 #include "app/command_line.h"
 #include "app/dx8_app.h"
 #include "app/input_script.h"
-#include "app/placeholders.h"
 #include "app/play_link.h"
 #include "audio/music_player.h"
 #include "base/game_state_queue.h"
 #include "frontend/loading_menu.h"
 #include "frontend/menu_system.h"
+#include "gameplay/play_screen.h"
 #include "overlay/frame_rate_label.h"
 #include "render/ref_manager.h"
 
@@ -24,6 +24,12 @@
 class CHardwareInfo;
 class CJoystick;
 class CSettings;
+class SoundBank;
+namespace gameplay {
+class Autoplay;
+class ResourceSoundCache;
+class SoundBankPlaySounds;
+} // namespace gameplay
 namespace audio::engine {
 class System;
 }
@@ -67,7 +73,9 @@ public:
   frontend::MenuSystem* Menus() const { return menus_.get(); }
   frontend::CLoadingMenu* LoadingScreen() const { return loadingScreen_.get(); }
   app::PlayScreenLink& PlayLink() { return playLink_; }
-  app::PlayScreenPlaceholder* Play() const { return play_.get(); }
+  gameplay::PlayScreen* Play() const { return play_.get(); }
+  CJoystick* Joystick() const { return joystick_.get(); }
+  SoundBank* PlaySoundBank() const { return playBank_.get(); }
   MusicPlayer* Music() const { return music_.get(); }
   CRefManager* Resources() const { return resources_.get(); }
   audio::engine::System* SoundSystem() const { return resources_ ? resources_->SoundSystem() : nullptr; }
@@ -91,13 +99,22 @@ protected:
   void SaveConfiguration();
   // (0, 0, SCREENWIDTH, SCREENHEIGHT), depth 0 to 1.
   render::Viewport SceneViewport(const render::Device& device) const;
-  // The play screen when it receives input in the current state.
-  app::ScreenPlaceholder* InputScreen() const;
   // The loading screen as one whole frame.
   void PresentLoadingScreen();
   // The frame's due input-script commands, posted as window messages.
   void RunInputScript(float dt);
   void SaveNamedScreenshot(const std::string& name);
+  // The keyboard and mouse of the screen that receives input in the current
+  // state (nullptr for none).
+  CKeyboardState* InputKeyboard() const;
+  CMouseState* InputMouse() const;
+  // The play screen with its joystick and sound bank (first frame).
+  void CreatePlayScreen();
+  // Command-line play: --song start, autoplay input, timed screenshots and
+  // pause.
+  void StartCommandLineSong();
+  void DriveAutoplay();
+  void CheckTimedActions();
 
   app::AppOptions options_;
   CHardwareInfo* hardware_ = nullptr;
@@ -112,7 +129,15 @@ protected:
   app::InputScriptPlayer script_;
   std::unique_ptr<platform::VirtualJoystick> scriptJoystick_;
   int scriptMouseX_ = 0, scriptMouseY_ = 0;
-  std::unique_ptr<app::PlayScreenPlaceholder> play_;
+  std::unique_ptr<gameplay::ResourceSoundCache> playSoundCache_;
+  std::unique_ptr<SoundBank> playBank_;
+  std::unique_ptr<gameplay::SoundBankPlaySounds> playSounds_;
+  std::unique_ptr<gameplay::PlayScreen> play_;
+  std::unique_ptr<gameplay::Autoplay> autoplay_;
+  bool commandLineSongStarted_ = false;
+  bool screenshotDue_ = false;
+  std::size_t nextTimedScreenshot_ = 0;
+  bool pauseDone_ = false;
   std::unique_ptr<overlay::FrameRateLabel> fpsLabel_;
   ScreenshotWriter screenshotWriter_;
 

@@ -1,10 +1,32 @@
 #include "gameplay/autoplay.h"
 
+#include "input/actions.h"
+#include "input/keyboard_state.h"
+
 #include "gameplay/play_screen.h"
 
 #include <algorithm>
 
 namespace gameplay {
+
+void PressKeys(const InputFrame& input, CKeyboardState& keyboard, const CSettings& settings) {
+  using platform::MessageKind;
+  const auto hold = [&](int action, bool down) {
+    const int key = input::ActionKey(settings, action);
+    if (key < 0 || keyboard.IsKeyHeld(key) == down) return;
+    keyboard.OnMessage(down ? MessageKind::KeyDown : MessageKind::KeyUp, static_cast<std::uint32_t>(key));
+  };
+  // A strum or Star Power press goes down this frame and up at the next
+  // call (a release clears the press edge).
+  const auto tap = [&](int action, bool now) {
+    hold(action, false);
+    if (now) hold(action, true);
+  };
+  for (int lane = 0; lane < 5; ++lane) hold(ACTION_GREEN + lane, input.frets[static_cast<std::size_t>(lane)]);
+  hold(ACTION_WHAMMY, input.whammy > 0.5f);
+  tap(ACTION_STRUM_DOWN, input.strum);
+  tap(ACTION_STAR_POWER, input.starPower);
+}
 
 Autoplay::Autoplay(song::SongChart& chart) {
   std::vector<song::ChartNote*> notes;

@@ -12,6 +12,9 @@
 
 #include "song/song_chart.h"
 
+class CKeyboardState;
+class CSettings;
+
 #include <array>
 #include <vector>
 
@@ -46,5 +49,10 @@ private:
   bool strummedLast_ = false;
   bool starPowerLast_ = false;
 };
+
+// Plays one frame's input on the keyboard through the player's key
+// bindings: frets and whammy follow the frame; a strum or Star Power key
+// goes down for the frame and up at the next call.
+void PressKeys(const InputFrame& input, CKeyboardState& keyboard, const CSettings& settings);
 
 } // namespace gameplay

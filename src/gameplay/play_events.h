@@ -22,6 +22,13 @@ enum SoundSet : int {
   SOUND_INTRO = 9,
 };
 
+// Sounds of the pause menu.
+enum PauseSound : int {
+  PAUSE_SOUND_MOVE = 0,
+  PAUSE_SOUND_FORWARD = 1,
+  PAUSE_SOUND_BACK = 2,
+};
+
 // Plays sounds from the sound bank by set; channels are small handles.
 class PlaySounds {
 public:
@@ -56,6 +63,7 @@ public:
   virtual void OnPause() {}
   virtual void OnResume() {}
   virtual void OnPauseSelection(int selection) {}
+  virtual void OnPauseSound(int sound) {}
   virtual void OnChartExported(int difficulty, bool written) {}
 };
 

@@ -3,6 +3,8 @@
 
 #include "gameplay/play_screen.h"
 
+#include "gameplay/play_view.h"
+
 #include "base/game_state_queue.h"
 #include "input/actions.h"
 #include "input/joystick.h"
@@ -60,8 +62,10 @@ void PlayScreen::PlaySound(int set, int volume) {
 }
 
 bool PlayScreen::KeyPressed(int key) const { return keyboard_ && keyboard_->IsKeyPressed(key); }
-bool PlayScreen::ActionPressed(int action) const { return input::IsActionPressed(joystick_, settings_, action); }
-bool PlayScreen::ActionDown(int action) const { return input::IsActionDown(joystick_, settings_, action); }
+bool PlayScreen::ActionPressed(int action) const {
+  return input::IsActionPressed(joystick_, keyboard_, settings_, action);
+}
+bool PlayScreen::ActionDown(int action) const { return input::IsActionDown(joystick_, keyboard_, settings_, action); }
 
 void PlayScreen::ResetPerformance() {
   perf_ = Performance{};
@@ -165,7 +169,9 @@ void PlayScreen::Update(float dt) {
     default:
       break;
   }
+  if (view_) view_->Update(dt);
   if (keyboard_) keyboard_->ClearPressed();
+  mouse_.ClearPressed();
 }
 
 void PlayScreen::UpdateIntro(float dt) {
@@ -240,7 +246,8 @@ void PlayScreen::UpdatePlaying(float dt) {
 }
 
 bool PlayScreen::RunInput(float dt) {
-  if (joystick_.Ready()) {
+  // The keyboard plays as well as a guitar, with or without one.
+  if (joystick_.Ready() || keyboard_) {
     const bool released = UpdateFrets();
     bool newlyPressed = false;
     for (int lane = 0; lane < kLanes; ++lane) newlyPressed = newlyPressed || ActionPressed(ACTION_GREEN + lane);
@@ -281,9 +288,11 @@ void PlayScreen::Resume() {
 void PlayScreen::UpdatePaused(float dt) {
   joystick_.Poll();
   if (ActionPressed(ACTION_START)) {
+    events_->OnPauseSound(PAUSE_SOUND_FORWARD);
     Resume();
     QueueState(STATE_PLAYING);
   } else if (KeyPressed(input::kKeyEnter) || ActionPressed(ACTION_GREEN)) {
+    events_->OnPauseSound(PAUSE_SOUND_FORWARD);
     Resume();
     if (pauseSelection_ == 0) {
       QueueState(STATE_PLAYING);
@@ -296,12 +305,15 @@ void PlayScreen::UpdatePaused(float dt) {
       manualState_ = STATE_RETURN_TO_FRONTEND;
     }
   } else if (KeyPressed(input::kKeyEscape) || ActionPressed(ACTION_RED)) {
+    events_->OnPauseSound(PAUSE_SOUND_BACK);
     Resume();
     QueueState(STATE_PLAYING);
   } else if (KeyPressed(input::kKeyDown) || ActionPressed(ACTION_STRUM_DOWN)) {
+    events_->OnPauseSound(PAUSE_SOUND_MOVE);
     pauseSelection_ = std::min(pauseSelection_ + 1, kPauseItems - 1);
     events_->OnPauseSelection(pauseSelection_);
   } else if (KeyPressed(input::kKeyUp) || ActionPressed(ACTION_STRUM_UP)) {
+    events_->OnPauseSound(PAUSE_SOUND_MOVE);
     pauseSelection_ = std::max(pauseSelection_ - 1, 0);
     events_->OnPauseSelection(pauseSelection_);
   }

@@ -12,6 +12,8 @@
 
 #include "gameplay/performance.h"
 #include "gameplay/play_events.h"
+#include "input/keyboard_state.h"
+#include "input/mouse_state.h"
 #include "song/song_chart.h"
 
 #include <array>
@@ -21,9 +23,16 @@
 class CSettings;
 class CJoystick;
 class CKeyboardState;
+class CMouseState;
+class CRefManager;
 class GameStateQueue;
+namespace render {
+class Device;
+}
 
 namespace gameplay {
+
+class PlayView;
 
 inline constexpr float kHitWindow = 0.15f;
 inline constexpr int kChordSpreadTicks = 30;
@@ -106,6 +115,27 @@ public:
   void UpdatePerformanceLoops(float dt);
   void RefreshResults();
 
+  // --- Presentation (play_render.cpp) -------------------------------
+  // Once, behind the loading screen: effects, highway models, HUD, the
+  // stage capture. Installs the presentation as the screen's events.
+  void Load(render::Device& device, CRefManager& resources);
+  // At the start of a song: the HUD, keyboard and mouse cleared.
+  void Reset();
+  void RenderOffscreen(render::Device& device);
+  void Render(render::Device& device);
+  void Render2D(render::Device& device);
+  void RestoreDeviceObjects(render::Device& device);
+  PlayView* View() const { return view_.get(); }
+  // The keyboard and mouse the window's messages feed; Load makes the
+  // keyboard the one the rules read.
+  CKeyboardState& Keyboard() { return ownKeyboard_; }
+  CMouseState& Mouse() { return mouse_; }
+  // Animation clocks of the highway.
+  float Spin() const { return spin_; }
+  float Pulse() const { return pulse_; }
+  float RenderDelta() const { return renderDelta_; }
+  void ClearRenderDelta() { renderDelta_ = 0.0f; }
+
   // --- State --------------------------------------------------------
   const Performance& Perf() const { return perf_; }
   Performance& MutablePerf() { return perf_; }
@@ -179,6 +209,9 @@ private:
   float spin_ = 0.0f;
   float pulse_ = 0.0f;
   float renderDelta_ = 0.0f;
+  std::unique_ptr<PlayView> view_;
+  CKeyboardState ownKeyboard_;
+  CMouseState mouse_;
 };
 
 } // namespace gameplay

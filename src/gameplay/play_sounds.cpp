@@ -1,8 +1,18 @@
 #include "gameplay/play_sounds.h"
 
+#include "render/ref_manager.h"
+
 #include <string>
 
 namespace gameplay {
+
+audio::engine::Sound* ResourceSoundCache::GetSound(std::string_view name, unsigned flags) {
+  return resources_.GetSound(std::string(name), (flags & audio::engine::kLoopNormal) != 0);
+}
+
+void ResourceSoundCache::ReleaseSound(audio::engine::Sound* sound) {
+  if (sound) resources_.Release(sound);
+}
 
 void LoadPlaySounds(SoundBank& bank) {
   for (int i = 1; i <= 6; ++i) bank.AddSound(SOUND_MISS, "SOUNDS/miss" + std::to_string(i) + ".wav", false);

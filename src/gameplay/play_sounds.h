@@ -11,7 +11,21 @@
 
 #include <vector>
 
+class CRefManager;
+
 namespace gameplay {
+
+// The resource manager's sound cache as a sound bank sees it: sounds are
+// counted references of the manager, so they obey its purge and release.
+class ResourceSoundCache final : public SoundCache {
+public:
+  explicit ResourceSoundCache(CRefManager& resources) : resources_(resources) {}
+  audio::engine::Sound* GetSound(std::string_view name, unsigned flags) override;
+  void ReleaseSound(audio::engine::Sound* sound) override;
+
+private:
+  CRefManager& resources_;
+};
 
 // Fills `bank` with the play screen's sets.
 void LoadPlaySounds(SoundBank& bank);

@@ -151,7 +151,7 @@ void PlayScreen::UpdateStarPower(float dt) {
 }
 
 void PlayScreen::UpdateWhammy(float dt) {
-  const float target = liveTailSeen_ ? input::WhammyValue(joystick_, settings_) : 0.0f;
+  const float target = liveTailSeen_ ? input::WhammyValue(joystick_, keyboard_, settings_) : 0.0f;
   const float factor = std::min(std::sqrt(std::max(dt, 0.0f)), 1.0f);
   perf_.whammy = (perf_.whammy - target) * factor + target;
   const float step = 50.0f * dt;

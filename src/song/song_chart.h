@@ -197,6 +197,9 @@ public:
   void Restart();
   // Advances the song clock and keeps the audio in step with it.
   void UpdateClock(float dt);
+  // Where the backing stream is playing now, in seconds (0 without one):
+  // what the clock is kept in step with (sync measurements).
+  float PlaybackPositionSeconds() const { return BackingPositionSeconds(); }
   // Frequency last applied to both channels (for tests and traces).
   float AppliedFrequency() const { return appliedFrequency_; }
 

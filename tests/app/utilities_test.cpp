@@ -211,8 +211,25 @@ TEST(CommandLine, OptionsAndErrors) {
   EXPECT_EQ(options.dataDirectory, "/srv/game");
 
   EXPECT_EQ(app::ParseCommandLine(std::vector<std::string>{}).maxFrames, -1);
+  options = app::ParseCommandLine({"--song", "SONGS/a/a.sng", "--difficulty", "1", "--autoplay", "--fixed-dt", "0.016",
+                                   "--screenshot-at-time", "30", "--screenshot-at-time", "12.5", "--pause-at", "40"});
+  EXPECT_TRUE(options.error.empty()) << options.error;
+  EXPECT_EQ(options.songPath, "SONGS/a/a.sng");
+  EXPECT_EQ(options.difficulty, 1);
+  EXPECT_TRUE(options.autoplay);
+  EXPECT_FLOAT_EQ(options.fixedDt, 0.016f);
+  EXPECT_EQ(options.screenshotTimes, (std::vector<float>{12.5f, 30.0f}));
+  EXPECT_FLOAT_EQ(options.pauseAt, 40.0f);
+  EXPECT_EQ(app::ParseCommandLine(std::vector<std::string>{}).difficulty, 3);
+
   const std::vector<std::string> bad[] = {
-      {"--frames"}, {"--frames", "ten"}, {"--frames", "-3"}, {"--frames", "99999999999"}, {"--data"}, {"--fast"},
+      {"--frames"},        {"--frames", "ten"},
+      {"--frames", "-3"},  {"--frames", "99999999999"},
+      {"--data"},          {"--fast"},
+      {"--song"},          {"--difficulty", "4"},
+      {"--fixed-dt", "0"}, {"--fixed-dt", "nan"},
+      {"--fixed-dt", "2"}, {"--screenshot-at-time", "-1"},
+      {"--pause-at"},      {"--screenshot-at-time"},
   };
   for (const auto& args : bad) EXPECT_FALSE(app::ParseCommandLine(args).error.empty()) << args[0];
 }
