@@ -28,7 +28,7 @@ open(sys.argv[1], "wb").write(png)
 PY
 
 # The X server and GL driver keep allocations of their own past exit.
-SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} timeout 120 \
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" timeout 120 \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$game" --data "$data" --frames 200 --screenshot-at 180
 
 shot="$data/SCREENSHOTS/0.bmp"

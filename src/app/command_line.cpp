@@ -83,6 +83,8 @@ AppOptions ParseCommandLine(const std::vector<std::string>& args) {
       }
     } else if (arg == "--autoplay") {
       options.autoplay = true;
+    } else if (arg == "--report-missing") {
+      options.reportMissing = true;
     } else if (arg == "--screenshot-at-time") {
       float time = 0.0f;
       if (!hasValue || !ParseSeconds(args[++i], time)) {

@@ -19,6 +19,7 @@ struct AppOptions {
   float fixedDt = 0.0f;               // --fixed-dt S: every frame lasts S seconds (0: real time)
   std::vector<float> screenshotTimes; // --screenshot-at-time T (repeatable, ascending)
   float pauseAt = -1.0f;              // --pause-at T: press Esc when the chart reaches T
+  bool reportMissing = false;         // --report-missing: list data files asked for and not found
   bool help = false;                  // --help
   std::string error;                  // why the command line was refused ("" when accepted)
 };
@@ -38,6 +39,7 @@ constexpr const char* kUsage =
     "  --fixed-dt S  every frame advances S seconds (0.001 to 1)\n"
     "  --screenshot-at-time T  save a screenshot of the frame at chart time T (repeatable;\n"
     "               times the song never reaches: one of the song-over screen)\n"
-    "  --pause-at T  press Esc when the chart reaches time T\n";
+    "  --pause-at T  press Esc when the chart reaches time T\n"
+    "  --report-missing  at exit, list the data files the game asked for and did not find\n";
 
 } // namespace app

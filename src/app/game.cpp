@@ -20,6 +20,7 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -613,6 +614,10 @@ int RunGame(const AppOptions& options) {
   if (Failed(game->Create())) return 0;
   int code = game->Run();
   game.reset();
+  if (options.reportMissing) {
+    std::printf("missing data files: %zu\n", platform::MissingFileCount());
+    for (const std::string& name : platform::MissingFiles()) std::printf("  %s\n", name.c_str());
+  }
   return code;
 }
 
