@@ -207,7 +207,10 @@ bool CSettings::TakeModeChanged() {
 
 bool CSettings::LoadConfig(const std::string& fileName) {
   CTextReader reader;
-  bool opened = reader.Open(fileName) || reader.Open(configDirectory_ + "config.dat");
+  // The player's own file is optional (the first run has none), so its
+  // absence is not reported as a missing data file; the shipped defaults are.
+  auto openIfThere = [&reader](const std::string& name) { return platform::FileExists(name) && reader.Open(name); };
+  bool opened = openIfThere(fileName) || openIfThere(configDirectory_ + "config.dat");
   if (!opened) {
     usedDefaultsFile_ = true;
     opened = reader.Open(defaultsDirectory_ + "default_config.dat");
