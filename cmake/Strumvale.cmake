@@ -1,6 +1,6 @@
 # Shared compile settings and small helpers for the project's targets.
 add_library(strumvale_options INTERFACE)
-target_compile_options(strumvale_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_options(strumvale_options INTERFACE -Wall -Wextra -Wno-unused-parameter -Wshadow -Wnon-virtual-dtor)
 if(STRUMVALE_WERROR)
   target_compile_options(strumvale_options INTERFACE -Werror)
 endif()
