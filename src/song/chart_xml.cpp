@@ -39,9 +39,7 @@ std::string EscapeXml(const std::string& text) {
 }
 
 std::string TargetDirectory(const SongChart& chart) {
-  std::string backing = platform::NormalizeSeparators(chart.BackingFile());
-  std::size_t cut = backing.rfind('/');
-  return cut == std::string::npos ? std::string() : backing.substr(0, cut + 1);
+  return base::DirectoryPart(platform::NormalizeSeparators(chart.BackingFile()));
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -51,8 +51,8 @@ bool AcceptsConfig(const std::string& path, std::span<const std::uint8_t> head) 
 }
 
 std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+  std::string directory = base::DirectoryPart(path);
+  return directory.empty() ? std::string("./") : directory;
 }
 
 int InspectConfig(const std::string& path, const tool::Args& options) {
