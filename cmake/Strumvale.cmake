@@ -1,6 +1,6 @@
 # Shared compile settings and small helpers for the project's targets.
 add_library(strumvale_options INTERFACE)
-target_compile_options(strumvale_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_options(strumvale_options INTERFACE -Wall -Wextra -Wno-unused-parameter -Wshadow -Wnon-virtual-dtor)
 if(STRUMVALE_WERROR)
   target_compile_options(strumvale_options INTERFACE -Werror)
 endif()
@@ -13,6 +13,16 @@ if(STRUMVALE_FUZZ)
   target_compile_options(strumvale_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
   target_link_options(strumvale_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# strumvale_sanitizer_support(TARGET)
+# For an executable of the sanitised build: keeps shared libraries loaded to
+# the end so the leak suppressions of cmake/lsan.supp can match them.
+set(STRUMVALE_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/cmake/lsan.supp)
+function(strumvale_sanitizer_support target)
+  if(STRUMVALE_SANITIZE)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/keep_loaded_modules.cpp)
+  endif()
+endfunction()
 
 # strumvale_library(NAME SOURCES ... DEPS ...)
 # Builds src/<folder> as the static library strumvale_<NAME>; headers are
@@ -39,8 +49,10 @@ function(strumvale_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE strumvale_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  strumvale_sanitizer_support(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+    PROPERTIES ENVIRONMENT
+      "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${STRUMVALE_LSAN_SUPPRESSIONS}")
 endfunction()
 
 # strumvale_benchmark(NAME SOURCES ... DEPS ...)

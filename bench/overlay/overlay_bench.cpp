@@ -101,7 +101,7 @@ BENCHMARK(BM_ChangingLabelsPerFrameRecording)->Unit(benchmark::kMicrosecond);
 void BM_LabelsPerFrameGl(benchmark::State& state) {
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
   std::string error;
-  static platform::GlContext* context = platform::GlContext::Create(1024, 768, &error).release();
+  static std::unique_ptr<platform::GlContext> context = platform::GlContext::Create(1024, 768, &error);
   if (!context) {
     state.SkipWithError(("no OpenGL context: " + error).c_str());
     return;

@@ -125,9 +125,9 @@ struct Scene {
     device->LightEnable(0, true);
     device->SetRenderState(RenderState::SpecularEnable, 1);
     device->SetRenderState(RenderState::Ambient, 0x00303030u);
-    device->SetTextureStageState(0, TextureStageState::MinFilter, std::uint32_t(TextureFilter::Linear));
-    device->SetTextureStageState(0, TextureStageState::MagFilter, std::uint32_t(TextureFilter::Linear));
-    device->SetTextureStageState(0, TextureStageState::MipFilter, std::uint32_t(TextureFilter::Linear));
+    device->SetTextureStageState(0, TextureStageState::MinFilter, TextureFilter::Linear);
+    device->SetTextureStageState(0, TextureStageState::MagFilter, TextureFilter::Linear);
+    device->SetTextureStageState(0, TextureStageState::MipFilter, TextureFilter::Linear);
     return true;
   }
 

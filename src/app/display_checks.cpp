@@ -1,6 +1,6 @@
 #include "app/display_checks.h"
 
-#include "app/utilities.h"
+#include "base/text.h"
 
 #include <cmath>
 
@@ -13,7 +13,7 @@ bool DesktopDepthSupported(int bitsPerPixel) {
 
 bool AdapterAllowsFullScreen(const std::string& adapterName) {
   static const char* const kRefused[] = {"MATROX MILLENNIUM G400", "DIAMOND VIPER II Z200", "3DFX VOODOO", "VOODOO3"};
-  std::string upper = ToUpper(adapterName);
+  std::string upper = base::ToUpper(adapterName);
   for (const char* name : kRefused) {
     if (upper.find(name) != std::string::npos) return false;
   }

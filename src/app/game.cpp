@@ -66,7 +66,8 @@ std::string AbsoluteDirectory(const std::string& directory) {
 // given back to it when the cache lets them go.
 render::ResourcePtr<audio::engine::Sound> MakeCachedSound(audio::engine::System* system, const std::string& path,
                                                           bool loop) {
-  audio::engine::Sound* sound = LoadSound(system, path, loop ? 0x2Au : 0x28u);
+  audio::engine::Sound* sound =
+      LoadSound(system, path, loop ? audio::engine::kModeLooping : audio::engine::kModeOneShot);
   if (!sound) return render::NullResourcePtr<audio::engine::Sound>();
   return render::ResourcePtr<audio::engine::Sound>(sound, [](audio::engine::Sound* s) { s->Release(); });
 }

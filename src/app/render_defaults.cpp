@@ -26,20 +26,18 @@ void ApplyRenderDefaults(render::Device& device, const CSettings& settings) {
   }
   std::uint32_t stages = std::min<std::uint32_t>(device.GetCaps().maxTextureBlendStages, 8);
   for (std::uint32_t stage = 0; stage < stages; ++stage) {
-    device.SetTextureStageState(stage, TextureStageState::MinFilter,
-                                static_cast<std::uint32_t>(render::TextureFilter::Linear));
-    device.SetTextureStageState(stage, TextureStageState::MagFilter,
-                                static_cast<std::uint32_t>(render::TextureFilter::Linear));
+    device.SetTextureStageState(stage, TextureStageState::MinFilter, render::TextureFilter::Linear);
+    device.SetTextureStageState(stage, TextureStageState::MagFilter, render::TextureFilter::Linear);
     device.SetTextureStageState(stage, TextureStageState::MipFilter, static_cast<std::uint32_t>(mipFilter));
   }
 
   device.SetRenderState(RenderState::AlphaBlendEnable, 0);
-  device.SetRenderState(RenderState::SrcBlend, static_cast<std::uint32_t>(render::Blend::One));
-  device.SetRenderState(RenderState::DestBlend, static_cast<std::uint32_t>(render::Blend::Zero));
+  device.SetRenderState(RenderState::SrcBlend, render::Blend::One);
+  device.SetRenderState(RenderState::DestBlend, render::Blend::Zero);
   device.SetRenderState(RenderState::Lighting, 1);
   device.SetRenderState(RenderState::AlphaTestEnable, 0);
   device.SetRenderState(RenderState::SpecularEnable, settings.GetInt(SettingId::SPECULAR) != 0 ? 1 : 0);
-  device.SetRenderState(RenderState::CullMode, static_cast<std::uint32_t>(render::CullMode::CounterClockwise));
+  device.SetRenderState(RenderState::CullMode, render::CullMode::CounterClockwise);
 }
 
 } // namespace app

@@ -1,35 +1,19 @@
 #include "app/screenshots.h"
 
-#include <cctype>
-#include <climits>
-#include <cstdlib>
+#include "base/text.h"
+
 #include <set>
+#include <string_view>
 
 namespace app {
-namespace {
-
-bool EndsInBmp(const std::string& name) {
-  std::size_t n = name.size();
-  return std::toupper(static_cast<unsigned char>(name[n - 3])) == 'B' &&
-         std::toupper(static_cast<unsigned char>(name[n - 2])) == 'M' &&
-         std::toupper(static_cast<unsigned char>(name[n - 1])) == 'P';
-}
-
-// atoi without its undefined behaviour on numbers out of range: leading
-// blanks, a sign and digits; the value saturates at the int limits.
-int ReadLeadingNumber(const std::string& text) {
-  const char* begin = text.c_str();
-  long value = std::strtol(begin, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
-}
-
-} // namespace
 
 int ScreenshotNumberOf(const platform::DirectoryEntry& entry) {
-  if (entry.isDirectory || entry.name.size() <= 4 || !EndsInBmp(entry.name)) return -1;
-  int number = ReadLeadingNumber(entry.name.substr(0, entry.name.size() - 4));
+  if (entry.isDirectory || entry.name.size() <= 4 ||
+      !base::EqualsNoCase(std::string_view(entry.name).substr(entry.name.size() - 3), "BMP")) {
+    return -1;
+  }
+  // atoi without its undefined behaviour on numbers out of range.
+  int number = base::ParseLeadingInt(std::string_view(entry.name).substr(0, entry.name.size() - 4));
   return number >= 0 ? number : -1;
 }
 

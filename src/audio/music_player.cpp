@@ -2,21 +2,6 @@
 
 #include "platform/file_system.h"
 
-namespace {
-
-// A name is used as given when it holds a ':' after its first character,
-// starts at the root, or names an existing file; otherwise it is taken
-// relative to `base`.
-std::string MakeAbsolute(const std::string& base, std::string_view name) {
-  if (name.empty() || name.find(':', 1) != std::string_view::npos || name.front() == '/' ||
-      platform::FileExists(name)) {
-    return std::string(name);
-  }
-  return base + std::string(name);
-}
-
-} // namespace
-
 MusicPlayer::MusicPlayer(audio::engine::System* system, std::function<MusicVolumes()> readVolumes,
                          std::string baseDirectory)
     : system_(system), readVolumes_(std::move(readVolumes)), baseDirectory_(std::move(baseDirectory)) {}
@@ -29,8 +14,8 @@ void MusicPlayer::Play(std::string_view file, bool loop) {
   if (volumes_.music <= 0 || !system_) return;
   Stop();
   using namespace audio::engine;
-  unsigned mode = loop ? (kLoopNormal | kMode2D | kModeHardware) : (kLoopOff | kMode2D | kModeHardware);
-  if (system_->CreateStream(MakeAbsolute(baseDirectory_, file), mode, &music_) != Result::Ok) {
+  unsigned mode = loop ? kModeLooping : kModeSongStream;
+  if (system_->CreateStream(platform::MakeAbsolute(file, baseDirectory_), mode, &music_) != Result::Ok) {
     music_ = nullptr;
     return;
   }

@@ -5,7 +5,7 @@
 void SoundBank::AddSound(int set, std::string_view file, bool loop) {
   if (set < 0 || !cache_) return;
   using namespace audio::engine;
-  unsigned mode = loop ? (kLoopNormal | kMode2D | kModeHardware) : (kMode2D | kModeHardware);
+  unsigned mode = loop ? kModeLooping : kModeOneShot;
   Sound* sound = cache_->GetSound(file, mode);
   if (!sound) return;
   if (static_cast<std::size_t>(set) >= sets_.size()) sets_.resize(static_cast<std::size_t>(set) + 1);

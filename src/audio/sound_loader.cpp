@@ -1,16 +1,6 @@
 #include "audio/sound_loader.h"
 
-#include <cctype>
-
-namespace {
-
-std::string UpperCase(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return key;
-}
-
-} // namespace
+#include "base/text.h"
 
 audio::engine::Sound* LoadSound(audio::engine::System* system, std::string_view name, unsigned flags) {
   if (!system || name.empty()) return nullptr;
@@ -26,7 +16,7 @@ SimpleSoundCache::~SimpleSoundCache() {
 }
 
 audio::engine::Sound* SimpleSoundCache::GetSound(std::string_view name, unsigned flags) {
-  std::string key = UpperCase(name);
+  std::string key = base::ToUpper(name);
   auto it = entries_.find(key);
   if (it != entries_.end()) {
     ++it->second.references;
@@ -59,6 +49,6 @@ void SimpleSoundCache::PurgeUnused() {
 }
 
 int SimpleSoundCache::References(std::string_view name) const {
-  auto it = entries_.find(UpperCase(name));
+  auto it = entries_.find(base::ToUpper(name));
   return it == entries_.end() ? 0 : it->second.references;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "render/resource_names.h"
+#include "base/text.h"
 #include "settings/data_file.h"
 
 namespace {
@@ -37,13 +37,13 @@ struct KeyReader {
     }
   }
   void Name(std::string& value) const {
-    if (auto* text = EntryText(CDataFile::FindEntry(section, "NAME"), 0)) value = render::UpperCase(Trimmed(*text));
+    if (auto* text = EntryText(CDataFile::FindEntry(section, "NAME"), 0)) value = base::ToUpper(Trimmed(*text));
   }
 };
 
 std::string TextureName(const std::string& value) {
   std::string name = Trimmed(value);
-  return render::UpperCase(name) == "NONE" ? std::string() : name;
+  return base::ToUpper(name) == "NONE" ? std::string() : name;
 }
 
 // TEXTURE: colour, alpha, layer; particles may add a fourth value that
@@ -147,7 +147,7 @@ EffectTable<Definition> ReadTable(const CDataFile& file, std::string_view sectio
 
 template <typename Definition>
 int EffectTable<Definition>::Find(std::string_view name) const {
-  const std::string wanted = render::UpperCase(name);
+  const std::string wanted = base::ToUpper(name);
   for (std::size_t i = 0; i < definitions.size(); ++i)
     if (definitions[i].name == wanted) return static_cast<int>(i);
   return -1;

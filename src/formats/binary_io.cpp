@@ -125,22 +125,6 @@ void ByteWriter::PatchU32(std::size_t offset, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) bytes_[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& out, std::size_t maxBytes) {
-  out.clear();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  bool ok = std::fseek(file, 0, SEEK_END) == 0;
-  long size = ok ? std::ftell(file) : -1;
-  ok = ok && size >= 0 && static_cast<unsigned long>(size) <= maxBytes && std::fseek(file, 0, SEEK_SET) == 0;
-  if (ok) {
-    out.resize(static_cast<std::size_t>(size));
-    ok = std::fread(out.data(), 1, out.size(), file) == out.size();
-  }
-  std::fclose(file);
-  if (!ok) out.clear();
-  return ok;
-}
-
 bool WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes) {
   std::string temp = path + ".tmp" + std::to_string(::getpid());
   std::FILE* file = std::fopen(temp.c_str(), "wb");

@@ -87,11 +87,6 @@ private:
   std::vector<std::uint8_t> bytes_;
 };
 
-// Reads a whole file. Fails (returns false) when the file cannot be opened,
-// cannot be read or is larger than maxBytes.
-bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& out,
-                   std::size_t maxBytes = std::size_t{1} << 30);
-
 // Writes a whole file through a temporary file in the same directory that is
 // renamed over the target, so a failed write never leaves a truncated file.
 // Returns false, leaving any old file intact, when a step fails.

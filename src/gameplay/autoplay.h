@@ -10,6 +10,7 @@
 //   their end; a sounding sustain of an intact phrase is whammied;
 // - Star Power is activated when the meter is full.
 
+#include "gameplay/performance.h"
 #include "song/song_chart.h"
 
 class CKeyboardState;
@@ -23,7 +24,7 @@ namespace gameplay {
 class PlayScreen;
 
 struct InputFrame {
-  std::array<bool, 5> frets{};
+  std::array<bool, kLanes> frets{};
   bool strum = false;     // press "Strum Down" this frame
   bool starPower = false; // press "Star Power Activate" this frame
   float whammy = 0.0f;
@@ -40,12 +41,12 @@ public:
 private:
   struct Group {
     float time = 0.0f;
-    std::array<song::ChartNote*, 5> notes{};
+    std::array<song::ChartNote*, kLanes> notes{};
     int count = 0;
   };
   std::vector<Group> groups_;
   std::size_t next_ = 0;
-  std::array<bool, 5> frets_{};
+  std::array<bool, kLanes> frets_{};
   bool strummedLast_ = false;
   bool starPowerLast_ = false;
 };

@@ -3,11 +3,13 @@
 // meter and whammy, with the rules that read them (performance level, HUD
 // rock level, stars, percent).
 
+#include "song/lanes.h"
+
 #include <array>
 
 namespace gameplay {
 
-inline constexpr int kLanes = 5;
+inline constexpr int kLanes = song::kLaneCount;
 inline constexpr float kRockMax = 200.0f;
 inline constexpr float kRockStart = 100.0f;
 

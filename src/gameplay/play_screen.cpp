@@ -2,6 +2,7 @@
 // pause and its menu, restart, failing and song over.
 
 #include "gameplay/play_screen.h"
+#include "base/text.h"
 
 #include "gameplay/play_view.h"
 
@@ -13,7 +14,6 @@
 #include "song/chart_xml.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace gameplay {
@@ -21,11 +21,6 @@ namespace {
 
 constexpr float kIntroFrameCap = 0.03f;
 constexpr int kPauseItems = 3;
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 } // namespace
 
@@ -130,7 +125,7 @@ void PlayScreen::StartSongWith(std::unique_ptr<song::SongChart> chart) {
 }
 
 void PlayScreen::ShowIntro() {
-  if (chart_) events_->OnIntro(Upper(chart_->Title()), "AS MADE FAMOUS BY", Upper(chart_->Artist()));
+  if (chart_) events_->OnIntro(base::ToUpper(chart_->Title()), "AS MADE FAMOUS BY", base::ToUpper(chart_->Artist()));
 }
 
 void PlayScreen::Restart() {

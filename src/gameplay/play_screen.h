@@ -138,10 +138,11 @@ public:
 
   // --- State --------------------------------------------------------
   const Performance& Perf() const { return perf_; }
+  // Test seam: the scoring and judging tests start from a given performance
+  // (a multiplier, a full meter, Star Power on) without playing a song there.
   Performance& MutablePerf() { return perf_; }
   const ResultsSnapshot& Results() const { return results_; }
   const LaneState& Lane(int lane) const { return lanes_[lane]; }
-  LaneState& MutableLane(int lane) { return lanes_[lane]; }
   song::SongChart* Chart() { return chart_.get(); }
   const song::SongChart* Chart() const { return chart_.get(); }
   float IntroProgress() const { return introProgress_; }

@@ -8,8 +8,6 @@
 #include "platform/joystick_device.h"
 #include "settings/settings.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -17,8 +15,6 @@
 
 namespace gameplay {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 struct ActionName {
   const char* name;
@@ -43,33 +39,28 @@ bool ParseNumber(const std::string& text, double& out) {
 // Events of the frame log, with the frame's chart time.
 class LogEvents final : public PlayEvents {
 public:
-  Json entries = Json::array();
+  std::vector<LogEntry> entries;
   int frame = 0;
   double time = 0.0;
 
-  void OnHit(const song::ChartNote& note, bool byTap) override {
-    Add("hit", {{"lane", note.lane}, {"tick", note.tick}, {"byTap", byTap}});
-  }
+  void OnHit(const song::ChartNote& note, bool byTap) override { Add(LogEvent::Hit, note.lane, note.tick, byTap); }
   void OnMiss(const song::ChartNote* note, bool silent) override {
     if (note) {
-      Add("miss", {{"lane", note->lane}, {"tick", note->tick}, {"silent", silent}});
+      Add(LogEvent::Miss, note->lane, note->tick, silent);
     } else {
-      Add("overstrum", Json::object());
+      Add(LogEvent::Overstrum);
     }
   }
-  void OnSustainDropped(const song::ChartNote& note) override {
-    Add("sustainDropped", {{"lane", note.lane}, {"tick", note.tick}});
+  void OnSustainDropped(const song::ChartNote& note) override { Add(LogEvent::SustainDropped, note.lane, note.tick); }
+  void OnStarPowerActivated(float) override { Add(LogEvent::StarPowerActivated); }
+  void OnStarPowerEnded() override { Add(LogEvent::StarPowerEnded); }
+  void OnSongOver(bool completed) override { Add(completed ? LogEvent::SongCompleted : LogEvent::SongFailed); }
+  void OnPause() override { Add(LogEvent::Pause); }
+  void OnResume() override { Add(LogEvent::Resume); }
+  void Add(LogEvent event, int lane = 0, int tick = 0, bool flag = false) {
+    entries.push_back({frame, time, event, lane, tick, flag, 0.0f});
   }
-  void OnStarPowerActivated(float) override { Add("starPowerActivated", Json::object()); }
-  void OnStarPowerEnded() override { Add("starPowerEnded", Json::object()); }
-  void OnSongOver(bool completed) override { Add(completed ? "songCompleted" : "songFailed", Json::object()); }
-  void OnPause() override { Add("pause", Json::object()); }
-  void OnResume() override { Add("resume", Json::object()); }
-  void Add(const char* event, Json fields) {
-    Json entry = {{"frame", frame}, {"time", time}, {"event", event}};
-    for (auto& [key, value] : fields.items()) entry[key] = value;
-    entries.push_back(std::move(entry));
-  }
+  void AddValue(LogEvent event, float value) { entries.push_back({frame, time, event, 0, 0, false, value}); }
 };
 
 void SetAction(platform::VirtualJoystick& device, int action, float value) {
@@ -81,31 +72,27 @@ void SetAction(platform::VirtualJoystick& device, int action, float value) {
   }
 }
 
-Json ResultJson(const PlayScreen& screen) {
+void FillResult(const PlayScreen& screen, SimulationResult& result) {
   const Performance& perf = screen.Perf();
   const song::SongChart& chart = *screen.Chart();
   const int difficulty = chart.Difficulty();
-  Json notes = Json::array();
   for (int lane = 0; lane < kLanes; ++lane) {
-    Json list = Json::array();
     for (const song::ChartNote& note : chart.Notes(difficulty, lane)) {
-      list.push_back({{"tick", note.tick}, {"hit", note.hit}, {"missed", note.missed}, {"hitByTap", note.hitByTap}});
+      result.notes[static_cast<std::size_t>(lane)].push_back({note.tick, note.hit, note.missed, note.hitByTap});
     }
-    notes.push_back(std::move(list));
   }
-  return Json{{"score", static_cast<long long>(perf.score)},
-              {"multiplier", perf.multiplier},
-              {"streak", perf.streak},
-              {"bestStreak", perf.bestStreak},
-              {"notesHit", perf.notesHit},
-              {"percent", Percent(perf.notesHit, chart.NoteCount(difficulty))},
-              {"stars", Stars(perf.score, chart.BaseScore(difficulty))},
-              {"rock", perf.rock},
-              {"starPower", perf.starPower},
-              {"starPowerActive", perf.starPowerActive},
-              {"failed", chart.Failed()},
-              {"ended", chart.Ended()},
-              {"notes", std::move(notes)}};
+  result.score = static_cast<long long>(perf.score);
+  result.multiplier = perf.multiplier;
+  result.streak = perf.streak;
+  result.bestStreak = perf.bestStreak;
+  result.notesHit = perf.notesHit;
+  result.percent = Percent(perf.notesHit, chart.NoteCount(difficulty));
+  result.stars = Stars(perf.score, chart.BaseScore(difficulty));
+  result.rock = perf.rock;
+  result.starPower = perf.starPower;
+  result.starPowerActive = perf.starPowerActive;
+  result.failed = chart.Failed();
+  result.ended = chart.Ended();
 }
 
 } // namespace
@@ -188,7 +175,7 @@ SimulationResult RunSimulation(const SimulationOptions& options) {
   if (options.autoplay) autoplay = std::make_unique<Autoplay>(*screen.Chart());
   std::size_t nextEvent = 0;
   const long long maxFrames = static_cast<long long>(options.maxSeconds * options.fps);
-  Json rockLogged = screen.Perf().rock;
+  float rockLogged = screen.Perf().rock;
   float starPowerLogged = 0.0f;
 
   for (long long frame = 0; frame < maxFrames; ++frame) {
@@ -224,20 +211,19 @@ SimulationResult RunSimulation(const SimulationOptions& options) {
     ++result.frames;
     if (options.log) {
       const Performance& perf = screen.Perf();
-      if (Json(perf.rock) != rockLogged) {
+      if (perf.rock != rockLogged) {
         rockLogged = perf.rock;
-        log.Add("rock", {{"value", perf.rock}});
+        log.AddValue(LogEvent::Rock, perf.rock);
       }
       if (std::fabs(perf.starPower - starPowerLogged) >= 0.01f || (perf.starPower == 0.0f && starPowerLogged != 0.0f)) {
         starPowerLogged = perf.starPower;
-        log.Add("starPower", {{"value", perf.starPower}});
+        log.AddValue(LogEvent::StarPower, perf.starPower);
       }
     }
   }
 
-  Json out = ResultJson(screen);
-  if (options.log) out["log"] = std::move(log.entries);
-  result.json = out.dump();
+  FillResult(screen, result);
+  if (options.log) result.log = std::move(log.entries);
   result.ok = true;
   return result;
 }

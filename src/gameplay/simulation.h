@@ -12,6 +12,9 @@
 // While the song is paused its clock stands still; the script's next event
 // is then taken one per frame, so a script can work the pause menu.
 
+#include "gameplay/performance.h"
+
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,11 +44,62 @@ struct SimulationOptions {
   std::string programDirectory;
 };
 
+// A note of the chart at the end of the run.
+struct SimulatedNote {
+  int tick = 0;
+  bool hit = false;
+  bool missed = false;
+  bool hitByTap = false;
+};
+
+enum class LogEvent {
+  Hit,            // lane, tick, flag = by tap
+  Miss,           // lane, tick, flag = silent
+  Overstrum,      // a strum with no note to judge
+  SustainDropped, // lane, tick
+  StarPowerActivated,
+  StarPowerEnded,
+  SongCompleted,
+  SongFailed,
+  Pause,
+  Resume,
+  Rock,      // value = the rock meter after the frame
+  StarPower, // value = the Star Power meter after the frame
+};
+
+// One entry of the frame log, at the frame's chart time. Which of lane, tick,
+// flag and value an entry carries depends on its event (see LogEvent).
+struct LogEntry {
+  int frame = 0;
+  double time = 0.0;
+  LogEvent event = LogEvent::Hit;
+  int lane = 0;
+  int tick = 0;
+  bool flag = false;
+  float value = 0.0f;
+};
+
 struct SimulationResult {
   bool ok = false;
   std::string error;
-  std::string json; // one JSON object (with a "log" array when asked)
   int frames = 0;
+  // The performance at the end.
+  long long score = 0;
+  int multiplier = 1;
+  int streak = 0;
+  int bestStreak = 0;
+  int notesHit = 0;
+  int percent = 0;
+  int stars = 3;
+  float rock = kRockStart;
+  float starPower = 0.0f;
+  bool starPowerActive = false;
+  bool failed = false;
+  bool ended = false;
+  // The notes of the played difficulty, per lane in chart order.
+  std::array<std::vector<SimulatedNote>, kLanes> notes;
+  // Filled when SimulationOptions::log is set.
+  std::vector<LogEntry> log;
 };
 
 SimulationResult RunSimulation(const SimulationOptions& options);

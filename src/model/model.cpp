@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/path.h"
 #include "formats/tmd.h"
 #include "model/model_draw.h"
 #include "platform/file_system.h"
@@ -17,12 +18,6 @@ using render::Vec2;
 using render::Vec3;
 
 Vec3 ToVec3(const formats::Vec3f& v) { return {v.x, v.y, v.z}; }
-
-// The folder part of a path, up to and including its last separator.
-std::string FolderOf(const std::string& file) {
-  const std::size_t cut = file.find_last_of("/\\");
-  return cut == std::string::npos ? std::string() : file.substr(0, cut + 1);
-}
 
 // Where a corner takes its position, coordinate and normal from, in the
 // model-wide lists.
@@ -105,7 +100,7 @@ bool CModel::Load(render::Device& device, const std::string& file, const std::st
     return false;
   }
   std::string error;
-  const std::string folder = textureFolder.empty() ? FolderOf(file) : textureFolder;
+  const std::string folder = textureFolder.empty() ? base::DirectoryPart(file) : textureFolder;
   if (!LoadFromBytes(device, bytes, folder, ignorePivots, withMaterials, &error)) {
     platform::Trace("Model: %s not loaded: %s\n", file.c_str(), error.c_str());
     return false;

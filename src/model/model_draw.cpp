@@ -337,12 +337,12 @@ void Drawer::DrawAlphaBuckets() {
       Bucket(RenderMode::AlphaLast).empty())
     return;
   SetAlpha(d_, 0, TextureOp::SelectArg1, texarg::kTexture);
-  d_.SetTextureStageState(0, TextureStageState::MipFilter, static_cast<std::uint32_t>(render::TextureFilter::None));
+  d_.SetTextureStageState(0, TextureStageState::MipFilter, render::TextureFilter::None);
   d_.SetRenderState(RenderState::AlphaBlendEnable, 1);
   SetBlend(d_, render::Blend::SrcAlpha, render::Blend::InvSrcAlpha);
   if (s_.alphaWrite) {
     d_.SetRenderState(RenderState::AlphaTestEnable, 1);
-    d_.SetRenderState(RenderState::AlphaFunc, static_cast<std::uint32_t>(render::CompareFunc::Greater));
+    d_.SetRenderState(RenderState::AlphaFunc, render::CompareFunc::Greater);
     d_.SetRenderState(RenderState::AlphaRef, 50);
   }
   DrawBucket(RenderMode::AlphaFirst, BucketSetUp::Plain);

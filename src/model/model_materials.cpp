@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "render/material.h"
 #include "render/ref_manager.h"
 #include "render/resource_names.h"
@@ -68,7 +69,7 @@ std::vector<std::string> ModelTextureNames(const std::vector<formats::TextureEnt
     // texture folder.
     const std::size_t cut = name.find_last_of("\\/");
     if (cut != std::string::npos) name.erase(0, cut + 1);
-    name = render::UpperCase(name);
+    name = base::ToUpper(name);
   }
   return names;
 }

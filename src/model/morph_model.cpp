@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/path.h"
 #include "formats/tam.h"
 #include "model/model_draw.h"
 #include "platform/file_system.h"
@@ -15,11 +16,6 @@ namespace {
 using render::Vec3;
 
 Vec3 ToVec3(const formats::Vec3f& v) { return {v.x, v.y, v.z}; }
-
-std::string FolderOf(const std::string& file) {
-  const std::size_t cut = file.find_last_of("/\\");
-  return cut == std::string::npos ? std::string() : file.substr(0, cut + 1);
-}
 
 render::Quaternion RotationOf(const formats::TamTagFrame& frame) {
   render::Matrix m;
@@ -64,7 +60,7 @@ bool CMorphModel::Load(render::Device& device, const std::string& file) {
     return false;
   }
   std::string error;
-  if (!LoadFromBytes(device, bytes, FolderOf(file), &error))
+  if (!LoadFromBytes(device, bytes, base::DirectoryPart(file), &error))
     platform::Trace("Morph model: %s not loaded: %s\n", file.c_str(), error.c_str());
   return true;
 }

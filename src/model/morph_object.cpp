@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/path.h"
 #include "model/model_resources.h"
 #include "model/morph_model.h"
 #include "render/ref_manager.h"
@@ -55,15 +56,6 @@ void MorphTrack::Advance(float seconds) {
 
 } // namespace model
 
-namespace {
-
-std::string FolderOf(const std::string& file) {
-  const std::size_t cut = file.find_last_of("/\\");
-  return cut == std::string::npos ? std::string() : file.substr(0, cut + 1);
-}
-
-} // namespace
-
 CMorphObject::CMorphObject(CRefManager* resources, CSettings* settings) : resources_(resources), settings_(settings) {}
 
 CMorphObject::~CMorphObject() {
@@ -77,9 +69,9 @@ bool CMorphObject::Load(render::Device& device, const std::string& file, const s
   std::string list = listFile;
   if (resources_) {
     morph_ = GetMorphModel(*resources_, device, file);
-    if (list.empty()) list = FolderOf(resources_->NormalizeKey(file)) + "animation.dat";
+    if (list.empty()) list = base::DirectoryPart(resources_->NormalizeKey(file)) + "animation.dat";
   } else if (list.empty()) {
-    list = FolderOf(file) + "animation.dat";
+    list = base::DirectoryPart(file) + "animation.dat";
   }
   ReadAnimationList(list);
   PoseAt(0, 0.0f);

@@ -1,22 +1,18 @@
 #include "platform/file_system.h"
 
+#include "base/file_io.h"
+#include "base/text.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <mutex>
 #include <unordered_map>
 
 namespace platform {
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // Directory listings keyed by directory path, mapping lower-case entry names
 // to their spelling on disk.
@@ -37,7 +33,7 @@ std::unordered_map<std::string, std::string> ReadListing(const std::string& dire
   while (dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    names.emplace(Lower(name), name);
+    names.emplace(base::ToLower(name), name);
   }
   ::closedir(dir);
   return names;
@@ -50,7 +46,7 @@ bool PathExists(const std::string& path) {
 
 // Finds `component` inside `directory` ignoring case; empty when absent.
 std::string MatchComponent(const std::string& directory, const std::string& component) {
-  std::string key = Lower(component);
+  std::string key = base::ToLower(component);
   ListingCache& cache = Cache();
   std::lock_guard lock(cache.mutex);
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -161,25 +157,20 @@ bool FileExists(std::string_view name) {
   return ::stat(ResolvePath(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+std::string MakeAbsolute(std::string_view name, std::string_view base) {
+  if (name.empty() || name.find(':', 1) != std::string_view::npos || name.front() == '/' || FileExists(name)) {
+    return std::string(name);
+  }
+  return std::string(base) + std::string(name);
+}
+
 bool IsDirectory(std::string_view name) {
   struct stat info;
   return ::stat(ResolvePath(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool ReadFile(std::string_view name, std::vector<std::uint8_t>& out, std::size_t maxBytes) {
-  out.clear();
-  std::FILE* file = OpenFile(name, "rb");
-  if (!file) return false;
-  bool ok = std::fseek(file, 0, SEEK_END) == 0;
-  long size = ok ? std::ftell(file) : -1;
-  ok = ok && size >= 0 && static_cast<unsigned long>(size) <= maxBytes && std::fseek(file, 0, SEEK_SET) == 0;
-  if (ok) {
-    out.resize(static_cast<std::size_t>(size));
-    ok = std::fread(out.data(), 1, out.size(), file) == out.size();
-  }
-  std::fclose(file);
-  if (!ok) out.clear();
-  return ok;
+  return base::ReadFileBytes(ResolvePath(name), out, maxBytes);
 }
 
 bool CreateDirectories(std::string_view path) {

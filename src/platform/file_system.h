@@ -34,6 +34,11 @@ void ResetMissingFiles();
 bool FileExists(std::string_view name);
 bool IsDirectory(std::string_view name);
 
+// The make-absolute rule: `name` prefixed with `base` when it is not empty,
+// has no ':' after its first character (no drive or scheme), does not start
+// with '/' and does not name an existing file; otherwise `name` unchanged.
+std::string MakeAbsolute(std::string_view name, std::string_view base);
+
 // Reads a whole file by a game name; false when it cannot be opened or read
 // or is larger than maxBytes.
 bool ReadFile(std::string_view name, std::vector<std::uint8_t>& out, std::size_t maxBytes = std::size_t{1} << 30);

@@ -1,5 +1,6 @@
 #include "render/cube_texture.h"
 
+#include "base/text.h"
 #include "platform/trace.h"
 #include "render/image.h"
 #include "render/resource_names.h"
@@ -8,7 +9,7 @@
 CCubeTexture::~CCubeTexture() { End(); }
 
 bool CCubeTexture::LoadFromFile(render::Device& device, const std::string& name) {
-  name_ = render::UpperCase(name);
+  name_ = base::ToUpper(name);
   Invalidate();
   kind_ = kFromFile;
   device_ = &device;

@@ -152,6 +152,15 @@ public:
   virtual std::uint32_t GetRenderState(RenderState state) const = 0;
   virtual void SetTextureStageState(std::uint32_t stage, TextureStageState state, std::uint32_t value) = 0;
   virtual std::uint32_t GetTextureStageState(std::uint32_t stage, TextureStageState state) const = 0;
+  // The same with the value as its enum (the number is what the state keeps).
+  template <StateValue E>
+  void SetRenderState(RenderState state, E value) {
+    SetRenderState(state, static_cast<std::uint32_t>(value));
+  }
+  template <StateValue E>
+  void SetTextureStageState(std::uint32_t stage, TextureStageState state, E value) {
+    SetTextureStageState(stage, state, static_cast<std::uint32_t>(value));
+  }
   virtual void SetTexture(std::uint32_t stage, Texture* texture) = 0;
   virtual Texture* GetTexture(std::uint32_t stage) const = 0;
   virtual void SetMaterial(const Material& material) = 0;

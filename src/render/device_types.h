@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "render/math.h"
 #include "render/pixel_format.h"
@@ -402,6 +403,15 @@ struct Caps {
 // ---------------------------------------------------------------------------
 class Texture;
 
+// The enumerations whose values render and texture stage states take: the
+// device's typed SetRenderState/SetTextureStageState overloads accept them
+// in place of the raw numbers.
+template <typename E>
+concept StateValue = std::is_same_v<E, TextureOp> || std::is_same_v<E, TextureFilter> ||
+    std::is_same_v<E, TextureAddress> || std::is_same_v<E, Blend> || std::is_same_v<E, BlendOp> ||
+    std::is_same_v<E, CompareFunc> || std::is_same_v<E, CullMode> || std::is_same_v<E, FillMode> ||
+    std::is_same_v<E, ShadeMode> || std::is_same_v<E, MaterialColorSource>;
+
 // Everything that decides how a draw call comes out. Both backends keep one;
 // the recording backend copies it into every draw record.
 struct DeviceState {
@@ -421,6 +431,15 @@ struct DeviceState {
   DeviceState();
 
   std::uint32_t Get(RenderState s) const { return renderStates[static_cast<std::uint32_t>(s)]; }
+  // A state read as the enum its values come from.
+  template <StateValue E>
+  E Get(RenderState s) const {
+    return static_cast<E>(Get(s));
+  }
+  template <StateValue E>
+  E Get(std::uint32_t stage, TextureStageState s) const {
+    return static_cast<E>(Get(stage, s));
+  }
   void Set(RenderState s, std::uint32_t v) { renderStates[static_cast<std::uint32_t>(s)] = v; }
   std::uint32_t Get(std::uint32_t stage, TextureStageState s) const {
     return stageStates[stage][static_cast<std::uint32_t>(s)];

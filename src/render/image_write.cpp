@@ -1,12 +1,12 @@
 #include "render/image_write.h"
 
+#include "base/path.h"
 #include "formats/binary_io.h"
 #include "platform/file_system.h"
 #include "render/dds.h"
 #include "render/image_ops.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -41,15 +41,6 @@ void AppendToVector(void* context, void* data, int size) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(context);
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   out->insert(out->end(), bytes, bytes + size);
-}
-
-std::string LowerExtension(std::string_view path) {
-  const std::size_t dot = path.find_last_of('.');
-  const std::size_t slash = path.find_last_of("/\\");
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  std::string ext(path.substr(dot));
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return ext;
 }
 
 } // namespace
@@ -113,7 +104,7 @@ std::vector<std::uint8_t> EncodePng(const Image& image) {
 }
 
 bool SaveImageFile(std::string_view path, const Image& image) {
-  const std::string ext = LowerExtension(path);
+  const std::string ext = base::LowerExtension(path);
   std::vector<std::uint8_t> bytes;
   if (ext == ".bmp")
     bytes = EncodeBmp(image);

@@ -1,5 +1,6 @@
 #include "render/material.h"
 
+#include "base/text.h"
 #include "platform/file_system.h"
 #include "render/cube_texture.h"
 #include "render/ref_manager.h"
@@ -69,7 +70,7 @@ bool CMaterial::LoadVideoSlot(render::Device& device, const std::string& name, r
 }
 
 void CMaterial::LoadBase(render::Device& device, const std::string& name, bool colourKeyOn, std::uint32_t colourKey) {
-  names_[0] = render::UpperCase(name);
+  names_[0] = base::ToUpper(name);
   if (LoadVideoSlot(device, name, baseVideo_, base_)) {
     if (baseVideo_) {
       flags_.anythingLoaded = flags_.baseLoaded = true;
@@ -88,8 +89,8 @@ void CMaterial::LoadBaseWithAlpha(render::Device& device, const std::string& nam
     LoadBase(device, name, false, 0);
     return;
   }
-  names_[0] = render::UpperCase(name);
-  names_[1] = render::UpperCase(alphaName);
+  names_[0] = base::ToUpper(name);
+  names_[1] = base::ToUpper(alphaName);
   base_ = std::make_unique<CTexture>();
   alpha_ = std::make_unique<CTexture>();
   const bool baseLoaded = base_->Load(device, name, false, 0);
@@ -109,7 +110,7 @@ void CMaterial::LoadBaseWithAlpha(render::Device& device, const std::string& nam
 }
 
 void CMaterial::LoadImage2(render::Device& device, const std::string& name) {
-  names_[2] = render::UpperCase(name);
+  names_[2] = base::ToUpper(name);
   if (LoadVideoSlot(device, name, image2Video_, image2_)) {
     flags_.image2Loaded = flags_.anythingLoaded = true;
     return;
@@ -119,13 +120,13 @@ void CMaterial::LoadImage2(render::Device& device, const std::string& name) {
 }
 
 void CMaterial::LoadImage3(render::Device& device, const std::string& name) {
-  names_[3] = render::UpperCase(name);
+  names_[3] = base::ToUpper(name);
   image3_ = std::make_unique<CTexture>();
   if (image3_->Load(device, name, false, 0)) flags_.image3Loaded = flags_.anythingLoaded = true;
 }
 
 void CMaterial::LoadImage4(render::Device& device, const std::string& name) {
-  names_[4] = render::UpperCase(name);
+  names_[4] = base::ToUpper(name);
   if (render::Extension3(name) == "DDS") {
     LoadCube(device, name);
     return;
@@ -135,7 +136,7 @@ void CMaterial::LoadImage4(render::Device& device, const std::string& name) {
 }
 
 void CMaterial::LoadCube(render::Device& device, const std::string& name) {
-  names_[5] = render::UpperCase(name);
+  names_[5] = base::ToUpper(name);
   if (render::Extension3(name) != "DDS" || !resources_) return;
   if (cube_) resources_->Release(cube_);
   cube_ = resources_->GetCubeTexture(device, name);

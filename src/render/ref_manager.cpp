@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/text.h"
 #include "render/cube_texture.h"
 #include "render/font.h"
 #include "render/material.h"
@@ -85,7 +86,7 @@ CMaterial* CRefManager::AddMaterialRef(CMaterial* material) {
 
 CMaterial* CRefManager::AddMaterialRef(std::unique_ptr<CMaterial> material) {
   if (!material) return nullptr;
-  std::string key = render::UpperCase(material->ImageName(0));
+  std::string key = base::ToUpper(material->ImageName(0));
   return materials_.Add(std::move(key), std::move(material)).resource.get();
 }
 

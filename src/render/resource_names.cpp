@@ -1,19 +1,12 @@
 #include "render/resource_names.h"
 
-#include <cctype>
-
+#include "base/text.h"
 #include "platform/file_system.h"
 
 namespace render {
 
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string Extension3(std::string_view name) {
-  return name.size() < 3 ? std::string() : UpperCase(name.substr(name.size() - 3));
+  return name.size() < 3 ? std::string() : base::ToUpper(name.substr(name.size() - 3));
 }
 
 namespace {
@@ -31,7 +24,7 @@ std::string NormalizeKey(std::string_view name, std::string_view gameFolder) {
   std::string key;
   if (!name.empty() && !HasDrivePart(name) && !platform::FileExists(name)) key = gameFolder;
   key += name;
-  key = UpperCase(key);
+  key = base::ToUpper(key);
   for (char& c : key)
     if (c == '\\') c = '/';
   std::string collapsed;

@@ -7,9 +7,6 @@
 
 namespace render {
 
-// Every character through toupper.
-std::string UpperCase(std::string_view text);
-
 // The last three characters of a name, upper-cased ("" for shorter names).
 std::string Extension3(std::string_view name);
 

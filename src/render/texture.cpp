@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/text.h"
 #include "platform/trace.h"
 #include "render/image.h"
 #include "render/image_ops.h"
@@ -95,7 +96,7 @@ void CTexture::Release() {
 
 bool CTexture::Load(render::Device& device, const std::string& file, bool colourKeyOn, std::uint32_t colourKey) {
   Release();
-  name_ = render::UpperCase(file);
+  name_ = base::ToUpper(file);
   colourKeyed_ = colourKeyOn;
 
   render::Image image;
@@ -152,7 +153,7 @@ bool CTexture::ConvertFormat(render::Device& device, PixelFormat format) {
 
 void CTexture::Adopt(std::unique_ptr<render::Texture> texture, const std::string& name) {
   Release();
-  name_ = render::UpperCase(name);
+  name_ = base::ToUpper(name);
   texture_ = std::move(texture);
   TakeSize();
   loaded_ = texture_ != nullptr;

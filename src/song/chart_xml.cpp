@@ -1,5 +1,6 @@
 #include "song/chart_xml.h"
 
+#include "base/path.h"
 #include "formats/binary_io.h"
 #include "platform/file_system.h"
 #include "song/song_chart.h"
@@ -37,16 +38,8 @@ std::string EscapeXml(const std::string& text) {
   return out;
 }
 
-std::string FileNamePart(const std::string& name) {
-  std::size_t cut = name.rfind('/');
-  if (cut == std::string::npos) cut = name.rfind('\\');
-  return cut == std::string::npos ? name : name.substr(cut + 1);
-}
-
 std::string TargetDirectory(const SongChart& chart) {
-  std::string backing = platform::NormalizeSeparators(chart.BackingFile());
-  std::size_t cut = backing.rfind('/');
-  return cut == std::string::npos ? std::string() : backing.substr(0, cut + 1);
+  return base::DirectoryPart(platform::NormalizeSeparators(chart.BackingFile()));
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -80,7 +73,7 @@ std::string ChartXmlText(SongChart& chart, int difficulty) {
       << "\t\t<PullOffTime>0.25</PullOffTime>\n"
       << "\t\t<AllowableErrorTime>0.25</AllowableErrorTime>\n"
       << "\t\t<Length>" << chart.LengthSeconds() << "</Length>\n"
-      << "\t\t<MusicFileName>" << FileNamePart(chart.GuitarFile()) << "</MusicFileName>\n"
+      << "\t\t<MusicFileName>" << base::FileNamePart(chart.GuitarFile()) << "</MusicFileName>\n"
       << "\t\t<MusicDirectoryHint>" << TargetDirectory(chart) << "</MusicDirectoryHint>\n"
       << "\t</Properties>\n"
       << "\t<Data>\n";

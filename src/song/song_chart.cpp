@@ -48,9 +48,8 @@ int SaturatingAdd(int a, double b) {
 // character, or one that names an existing file as given, is used unchanged;
 // otherwise it is taken relative to the program directory.
 std::string ResolveAgainstProgram(const std::string& name, const std::string& programDirectory) {
-  if (name.empty() || name[0] == '/' || name[0] == '\\') return name;
-  if (name.find(':', 1) != std::string::npos || platform::FileExists(name)) return name;
-  return programDirectory + name;
+  if (!name.empty() && name[0] == '\\') return name;
+  return platform::MakeAbsolute(name, programDirectory);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 // the pointers between them (a note's phrase and hammer-on source) stay
 // valid for the life of the chart.
 
+#include "song/lanes.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -24,7 +26,6 @@ class System;
 namespace song {
 
 inline constexpr int kDifficultyCount = 4;
-inline constexpr int kLaneCount = 5;
 // A note is a sustain when its tick length is at least this.
 inline constexpr int kSustainMinTicks = 162;
 
@@ -203,9 +204,10 @@ public:
   // Frequency last applied to both channels (for tests and traces).
   float AppliedFrequency() const { return appliedFrequency_; }
 
-  // For tests: sets the song clock directly.
+  // Test seam: puts the song clock at `t` exactly. Stepping UpdateClock
+  // there instead accumulates rounding, and the judging tests check the
+  // window edges to the last bit.
   void SetSongTimeForTest(float t) { songTime_ = t; }
-  void SetEndedForTest(bool ended) { ended_ = ended; }
 
 private:
   static bool ValidDifficulty(int d) { return d >= 0 && d < kDifficultyCount; }

@@ -15,7 +15,7 @@ using audio::engine::Dsp;
 using audio::engine::Result;
 using audio::engine::Sound;
 
-constexpr unsigned kStreamMode = audio::engine::kLoopOff | audio::engine::kMode2D | audio::engine::kModeHardware;
+constexpr unsigned kStreamMode = audio::engine::kModeSongStream;
 
 } // namespace
 

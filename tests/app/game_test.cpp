@@ -1,6 +1,7 @@
 #include "app/game.h"
 #include "app/frame_timer.h"
 #include "app/utilities.h"
+#include "platform/file_system.h"
 #include "platform/instance_lock.h"
 #include "render/font.h"
 #include "render/math.h"
@@ -385,8 +386,8 @@ TEST_F(GameTest, FramesDrawTheSceneThenTheOverlayPassWithTheFrameRateLabel) {
       const render::DeviceState& state = *draws[0]->state;
       EXPECT_EQ(state.Get(RenderState::Lighting), 0u);
       EXPECT_EQ(state.Get(RenderState::AlphaBlendEnable), 1u);
-      EXPECT_EQ(state.Get(RenderState::SrcBlend), static_cast<std::uint32_t>(render::Blend::SrcAlpha));
-      EXPECT_EQ(state.Get(RenderState::DestBlend), static_cast<std::uint32_t>(render::Blend::InvSrcAlpha));
+      EXPECT_EQ(state.Get<render::Blend>(RenderState::SrcBlend), render::Blend::SrcAlpha);
+      EXPECT_EQ(state.Get<render::Blend>(RenderState::DestBlend), render::Blend::InvSrcAlpha);
       EXPECT_EQ(state.Get(RenderState::ZEnable), 0u);
       EXPECT_EQ(state.Get(RenderState::ZWriteEnable), 0u);
       EXPECT_EQ(state.GetTransform(render::TransformType::View), render::Matrix::Identity());
@@ -421,14 +422,12 @@ TEST_F(GameTest, RestoringSetsTheRenderDefaultsFromTheSettings) {
     EXPECT_EQ(state.Get(RenderState::Lighting), 1u);
     EXPECT_EQ(state.Get(RenderState::AlphaTestEnable), 0u);
     EXPECT_EQ(state.Get(RenderState::AlphaBlendEnable), 0u);
-    EXPECT_EQ(state.Get(RenderState::SrcBlend), static_cast<std::uint32_t>(render::Blend::One));
-    EXPECT_EQ(state.Get(RenderState::DestBlend), static_cast<std::uint32_t>(render::Blend::Zero));
-    EXPECT_EQ(state.Get(RenderState::CullMode), static_cast<std::uint32_t>(render::CullMode::CounterClockwise));
+    EXPECT_EQ(state.Get<render::Blend>(RenderState::SrcBlend), render::Blend::One);
+    EXPECT_EQ(state.Get<render::Blend>(RenderState::DestBlend), render::Blend::Zero);
+    EXPECT_EQ(state.Get<render::CullMode>(RenderState::CullMode), render::CullMode::CounterClockwise);
     for (std::uint32_t stage = 0; stage < game.recorder->GetCaps().maxTextureBlendStages; ++stage) {
-      EXPECT_EQ(state.Get(stage, TextureStageState::MinFilter),
-                static_cast<std::uint32_t>(render::TextureFilter::Linear));
-      EXPECT_EQ(state.Get(stage, TextureStageState::MagFilter),
-                static_cast<std::uint32_t>(render::TextureFilter::Linear));
+      EXPECT_EQ(state.Get<render::TextureFilter>(stage, TextureStageState::MinFilter), render::TextureFilter::Linear);
+      EXPECT_EQ(state.Get<render::TextureFilter>(stage, TextureStageState::MagFilter), render::TextureFilter::Linear);
       EXPECT_EQ(state.Get(stage, TextureStageState::MipFilter), c.mipFilter) << c.config << " stage " << stage;
     }
   }
@@ -503,7 +502,7 @@ TEST_F(GameTest, FullRunHeadlessWithWindowAndSecondCopyEndsQuietly) {
   EXPECT_EQ(app::RunGame(options), 0);
   std::string output = testing::internal::GetCapturedStderr();
   EXPECT_EQ(output.find("Error"), std::string::npos) << output;
-  EXPECT_FALSE(app::FileExists(dir.File("config.dat")));
+  EXPECT_FALSE(platform::FileExists(dir.File("config.dat")));
 }
 
 TEST_F(GameTest, RunsWithoutTheSingleCopyGuardWhenNoLockCanBeMade) {

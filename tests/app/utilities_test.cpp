@@ -3,7 +3,6 @@
 #include "app/display_checks.h"
 #include "app/errors.h"
 #include "app/screenshots.h"
-#include "base/random.h"
 
 #include "support/temp_dir.h"
 
@@ -15,54 +14,6 @@
 
 namespace {
 
-TEST(Paths, DirectoryAndFileNameParts) {
-  struct Case {
-    const char* path;
-    const char* directory;
-    const char* file;
-  };
-  const Case cases[] = {
-      {"SONGS/rock/chart.sng", "SONGS/rock/", "chart.sng"},
-      {"SONGS\\rock\\chart.sng", "SONGS\\rock\\", "chart.sng"},
-      // The last '/' wins even when a '\' comes after it.
-      {"a/b\\c.png", "a/", "b\\c.png"},
-      {"chart.sng", "", "chart.sng"},
-      {"dir/", "dir/", ""},
-      {"", "", ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(app::DirectoryPart(c.path), c.directory) << c.path;
-    EXPECT_EQ(app::FileNamePart(c.path), c.file) << c.path;
-  }
-}
-
-TEST(Paths, Normalize) {
-  EXPECT_EQ(app::NormalizePath("MODELS\\\\guitar\\neck.tmd"), "MODELS/guitar/neck.tmd");
-  EXPECT_EQ(app::NormalizePath("a//b///c"), "a/b/c");
-  EXPECT_EQ(app::NormalizePath(""), "");
-}
-
-TEST(Paths, MakeAbsolutePrefixesOnlyNamesThatDoNotOpen) {
-  test::TempDir dir;
-  dir.Write("here.txt", "x");
-  std::string existing = dir.File("here.txt");
-  const std::pair<std::string, std::string> cases[] = {
-      {"SONGS/a.sng", "/base/SONGS/a.sng"},     {"", ""},
-      {"C:\\Games\\a.sng", "C:\\Games\\a.sng"}, {"http://x", "http://x"},
-      {"/abs/missing.sng", "/abs/missing.sng"}, {existing, existing},
-  };
-  for (const auto& [name, expected] : cases) EXPECT_EQ(app::MakeAbsolute(name, "/base/"), expected) << name;
-}
-
-TEST(Paths, CreateDirectoriesAndFileExists) {
-  test::TempDir dir;
-  ASSERT_TRUE(app::CreateDirectories(dir.Path() + "SCREENSHOTS\\deep\\er\\"));
-  EXPECT_FALSE(app::FileExists(dir.Path() + "SCREENSHOTS")); // a directory is not a file
-  dir.Write("SCREENSHOTS/deep/er/a.bmp", "x");
-  EXPECT_TRUE(app::FileExists(dir.Path() + "screenshots/DEEP/er/A.BMP"));
-  EXPECT_FALSE(app::FileExists(dir.Path() + "screenshots/b.bmp"));
-}
-
 TEST(Paths, ProgramDirectoryEndsInASeparator) {
   std::string executable = app::ProgramDirectory();
   ASSERT_FALSE(executable.empty());
@@ -71,64 +22,6 @@ TEST(Paths, ProgramDirectoryEndsInASeparator) {
   EXPECT_EQ(app::ProgramDirectory(), "/data/game/");
   app::SetProgramDirectory("");
   EXPECT_EQ(app::ProgramDirectory(), executable);
-}
-
-TEST(Text, ToUpper) {
-  EXPECT_EQ(app::ToUpper("Bone_01 left.tmd"), "BONE_01 LEFT.TMD");
-  EXPECT_EQ(app::ToUpper(""), "");
-  EXPECT_EQ(app::ToUpper("\xe9x"), "\xe9X"); // bytes above 127 pass through toupper safely
-}
-
-TEST(Random, FloatStaysInRangeEitherWayRound) {
-  base::SeedRandom(7);
-  const std::pair<float, float> ranges[] = {{0.0f, 1.0f}, {-5.0f, 5.0f}, {10.0f, 2.0f}, {1e6f, 1e6f + 1.0f}};
-  for (auto [a, b] : ranges) {
-    float low = std::min(a, b), high = std::max(a, b);
-    for (int i = 0; i < 5000; ++i) {
-      float value = base::RandomFloat(a, b);
-      ASSERT_GE(value, low) << a << " " << b;
-      ASSERT_LE(value, high) << a << " " << b;
-    }
-  }
-  EXPECT_EQ(base::RandomFloat(3.5f, 3.5f), 3.5f);
-  EXPECT_EQ(base::RandomFloat(-0.0f, 0.0f), -0.0f);
-}
-
-TEST(Random, DrawsAreFifteenBitsAndReproducible) {
-  base::SeedRandom(1234);
-  std::vector<int> first;
-  int highest = 0;
-  for (int i = 0; i < 20000; ++i) {
-    int draw = base::RandomDraw();
-    ASSERT_GE(draw, 0);
-    ASSERT_LE(draw, 32767);
-    highest = std::max(highest, draw);
-    if (i < 10) first.push_back(draw);
-  }
-  EXPECT_GT(highest, 32000);
-  base::SeedRandom(1234);
-  for (int expected : first) EXPECT_EQ(base::RandomDraw(), expected);
-}
-
-TEST(Random, IntCoversItsInclusiveRange) {
-  base::SeedRandom(99);
-  std::set<int> seen;
-  for (int i = 0; i < 2000; ++i) {
-    int value = base::RandomInt(-2, 3);
-    ASSERT_GE(value, -2);
-    ASSERT_LE(value, 3);
-    seen.insert(value);
-  }
-  EXPECT_EQ(seen.size(), 6u);
-  EXPECT_EQ(base::RandomInt(4, 4), 4);
-  EXPECT_EQ(base::RandomInt(9, 2), 9); // a >= b gives a
-  for (int i = 0; i < 1000; ++i) {
-    int wide = base::RandomInt(INT_MIN, INT_MAX); // no overflow in the span
-    (void)wide;
-    int big = base::RandomInt(0, 1000000);
-    ASSERT_GE(big, 0);
-    ASSERT_LE(big, 1000000);
-  }
 }
 
 platform::DirectoryEntry File(const char* name) { return {name, false}; }

@@ -2,6 +2,7 @@
 
 #include "audio/engine/decoder.h"
 #include "audio_fixtures.h"
+#include "base/file_io.h"
 #include "formats/binary_io.h"
 
 #include <cstring>
@@ -221,7 +222,7 @@ TEST(OggDecoder, DamagedFilesFailOrEndEarlyWithoutCrashing) {
   std::string path = dir.File("tone.ogg");
   ASSERT_TRUE(WriteOggTone(path, 440.0, 20000, 1, 44100));
   std::vector<std::uint8_t> good;
-  ASSERT_TRUE(formats::ReadFileBytes(path, good));
+  ASSERT_TRUE(base::ReadFileBytes(path, good));
 
   std::unique_ptr<Decoder> decoder;
   std::vector<std::uint8_t> headerOnly(good.begin(), good.begin() + 40);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "formats/binary_io.h"
 #include "generators.h"
 #include "render/font.h"
@@ -40,7 +41,7 @@ std::map<std::string, std::vector<std::uint8_t>> ReadTree(const std::string& roo
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
     std::vector<std::uint8_t> bytes;
-    EXPECT_TRUE(formats::ReadFileBytes(entry.path().string(), bytes));
+    EXPECT_TRUE(base::ReadFileBytes(entry.path().string(), bytes));
     files[std::filesystem::relative(entry.path(), root).generic_string()] = std::move(bytes);
   }
   return files;
@@ -206,7 +207,7 @@ TEST_F(ContentTest, SoundsArePcmWavAndOggVorbis) {
   for (const char* name : wavs) {
     std::vector<std::uint8_t> bytes;
     const std::string path = File(std::string("SOUNDS/") + name + ".wav");
-    ASSERT_TRUE(formats::ReadFileBytes(path, bytes)) << path;
+    ASSERT_TRUE(base::ReadFileBytes(path, bytes)) << path;
     ASSERT_GT(bytes.size(), 44u + 2000u) << name;
     EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
     EXPECT_EQ(std::memcmp(bytes.data() + 8, "WAVEfmt ", 8), 0);
@@ -220,7 +221,7 @@ TEST_F(ContentTest, SoundsArePcmWavAndOggVorbis) {
   }
   for (const char* loop : {"songdanger", "songpoor", "songnormal", "songgood"}) {
     std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(formats::ReadFileBytes(File(std::string("SOUNDS/") + loop + ".ogg"), bytes)) << loop;
+    ASSERT_TRUE(base::ReadFileBytes(File(std::string("SOUNDS/") + loop + ".ogg"), bytes)) << loop;
     ASSERT_GT(bytes.size(), 10000u);
     EXPECT_EQ(std::memcmp(bytes.data(), "OggS", 4), 0);
     EXPECT_EQ(std::memcmp(bytes.data() + 29, "vorbis", 6), 0);

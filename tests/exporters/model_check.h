@@ -3,6 +3,7 @@
 // reader (which refuses every inconsistent index and count) and through
 // CModel, whose geometry must match what the exporter wrote.
 
+#include "base/file_io.h"
 #include "formats/binary_io.h"
 #include "formats/tmd.h"
 #include "model/model.h"
@@ -21,7 +22,7 @@ inline formats::TmdFile ReadExportedTmd(const std::string& path) {
   std::vector<std::uint8_t> bytes;
   formats::TmdFile file;
   std::string error;
-  EXPECT_TRUE(formats::ReadFileBytes(path, bytes)) << path;
+  EXPECT_TRUE(base::ReadFileBytes(path, bytes)) << path;
   EXPECT_TRUE(formats::ReadTmd(bytes, file, &error)) << error;
   return file;
 }

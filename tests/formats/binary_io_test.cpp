@@ -1,4 +1,5 @@
 #include "formats/binary_io.h"
+#include "base/file_io.h"
 
 #include "support/temp_dir.h"
 
@@ -92,7 +93,7 @@ TEST(BinaryIo, AtomicWriteReplacesAndReadsBack) {
   std::vector<std::uint8_t> bytes = {9, 8, 7};
   ASSERT_TRUE(formats::WriteFileAtomic(path, bytes));
   std::vector<std::uint8_t> back;
-  ASSERT_TRUE(formats::ReadFileBytes(path, back));
+  ASSERT_TRUE(base::ReadFileBytes(path, back));
   EXPECT_EQ(back, bytes);
 }
 
@@ -102,8 +103,8 @@ TEST(BinaryIo, AtomicWriteToMissingDirectoryFailsAndReadRespectsLimit) {
   EXPECT_FALSE(formats::WriteFileAtomic(dir.File("no/such/dir/out.bin"), bytes));
   std::string path = dir.Write("big.bin", std::string(64, 'x'));
   std::vector<std::uint8_t> back;
-  EXPECT_FALSE(formats::ReadFileBytes(path, back, 63));
-  EXPECT_TRUE(formats::ReadFileBytes(path, back, 64));
+  EXPECT_FALSE(base::ReadFileBytes(path, back, 63));
+  EXPECT_TRUE(base::ReadFileBytes(path, back, 64));
 }
 
 } // namespace

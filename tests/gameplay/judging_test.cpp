@@ -43,13 +43,11 @@ TEST(JudgeStrum, MatchesFretsAgainstTheNotesInTheWindow) {
     for (auto [tick, lane] : c.notes) b.Note(tick, lane);
     h.Start(b);
     h.At(c.now);
-    h.Hold({});
-    for (int lane : c.held) h.screen->MutableLane(lane) = {true, 0.1f};
-    for (int lane : c.graceOnly) h.screen->MutableLane(lane) = {false, 0.05f};
+    h.HoldAndRelease(c.held, c.graceOnly);
     h.screen->MutablePerf().starPowerActive = c.starPower;
     h.screen->JudgeStrum();
     int hits = 0, missed = 0;
-    for (int lane = 0; lane < 5; ++lane) {
+    for (int lane = 0; lane < gameplay::kLanes; ++lane) {
       for (const song::ChartNote& n : h.screen->Chart()->Notes(3, lane)) {
         hits += n.hit;
         missed += n.missed;
@@ -139,8 +137,7 @@ TEST(JudgeFretChange, HammerOnsAndPullOffs) {
     source.missed = c.sourceMissed;
     ASSERT_TRUE(h.NoteAt(c.tapLane).isHopo) << c.name;
     h.At(1.125f);
-    h.Hold({});
-    for (int lane : c.held) h.screen->MutableLane(lane) = {true, 0.1f};
+    h.Hold(c.held);
     h.screen->JudgeFretChange();
     EXPECT_EQ(h.NoteAt(c.tapLane).hit, c.tapped) << c.name;
     EXPECT_FALSE(h.NoteAt(c.tapLane).missed) << c.name; // a fret change never misses
@@ -184,9 +181,7 @@ TEST(JudgeSustains, HoldAccruesAndBreaking) {
     h.Start(b);
     h.NoteAt(0).hit = true;
     h.At(1.0f);
-    h.Hold({});
-    for (int lane : c.held) h.screen->MutableLane(lane) = {true, 0.1f};
-    if (c.graceOnLane0 > 0.0f) h.screen->MutableLane(0) = {false, c.graceOnLane0};
+    h.HoldAndRelease(c.held, c.graceOnLane0 > 0.0f ? std::vector<int>{0} : std::vector<int>{});
     h.screen->JudgeSustains(0.1f);
     EXPECT_EQ(h.NoteAt(0).missed, c.broken) << c.name;
     // 0.1 s x multiplier 1 x 25 x 4 beats.

@@ -39,7 +39,7 @@ struct Recorder : gameplay::PlayEvents {
 
 // Default joystick buttons of the frets (green, red, yellow, blue, orange)
 // and of the other actions.
-inline constexpr int kFretButtons[5] = {5, 1, 0, 2, 3};
+inline constexpr int kFretButtons[gameplay::kLanes] = {5, 1, 0, 2, 3};
 inline constexpr int kStrumDownButton = 14;
 inline constexpr int kStarPowerButton = 4;
 inline constexpr int kStartButton = 8;
@@ -70,10 +70,21 @@ public:
 
   void At(float chartTime) { screen->Chart()->SetSongTimeForTest(chartTime - screen->Chart()->SyncAdjust()); }
 
-  // Sets the fret state directly: `held` lanes down, the rest up without grace.
-  void Hold(std::initializer_list<int> held) {
-    for (int lane = 0; lane < 5; ++lane) screen->MutableLane(lane) = {};
-    for (int lane : held) screen->MutableLane(lane) = {true, gameplay::kFretGrace};
+  // Reads the frets from the joystick as a frame does: `held` lanes down,
+  // the rest up (a lane let go now keeps its grace).
+  void Hold(std::initializer_list<int> held) { Hold(std::vector<int>(held)); }
+  void Hold(const std::vector<int>& held) {
+    for (int b : kFretButtons) state->raw.buttons[b] = false;
+    for (int lane : held) state->raw.buttons[kFretButtons[lane]] = true;
+    joystick->Poll();
+    screen->UpdateFrets();
+  }
+  // `held` lanes down and `released` lanes let go within their grace.
+  void HoldAndRelease(const std::vector<int>& held, const std::vector<int>& released) {
+    std::vector<int> both = held;
+    both.insert(both.end(), released.begin(), released.end());
+    Hold(both);
+    Hold(held);
   }
 
   song::ChartNote& NoteAt(int lane, int index = 0) {

@@ -5,13 +5,12 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <set>
 
 namespace {
 
-using nlohmann::json;
+using gameplay::LogEvent;
 
 TEST(Simulation, AutoplayPlaysADenseChartPerfectly) {
   test::TempDir dir;
@@ -23,28 +22,30 @@ TEST(Simulation, AutoplayPlaysADenseChartPerfectly) {
   options.fps = 200;
   gameplay::SimulationResult result = gameplay::RunSimulation(options);
   ASSERT_TRUE(result.ok) << result.error;
-  json out = json::parse(result.json);
-  EXPECT_EQ(out["percent"], 100);
+  EXPECT_EQ(result.percent, 100);
   // A chord is one streak step: the best streak is the number of chords and
   // single notes, all of them in one run.
   std::set<int> ticks;
   for (const test::ChartNoteSpec& note : chart.notes) ticks.insert(note.tick);
-  EXPECT_EQ(out["bestStreak"], static_cast<int>(ticks.size()));
-  EXPECT_EQ(out["streak"], out["bestStreak"]);
-  EXPECT_EQ(out["notesHit"], noteCount);
-  EXPECT_EQ(out["ended"], true);
-  EXPECT_EQ(out["failed"], false);
-  EXPECT_EQ(out["rock"], 200.0);
-  int taps = 0;
-  for (const auto& lane : out["notes"]) {
-    for (const auto& note : lane) {
-      EXPECT_EQ(note["hit"], true) << note.dump();
-      EXPECT_EQ(note["missed"], false) << note.dump();
-      taps += note["hitByTap"].get<bool>();
+  EXPECT_EQ(result.bestStreak, static_cast<int>(ticks.size()));
+  EXPECT_EQ(result.streak, result.bestStreak);
+  EXPECT_EQ(result.notesHit, noteCount);
+  EXPECT_TRUE(result.ended);
+  EXPECT_FALSE(result.failed);
+  EXPECT_EQ(result.rock, 200.0f);
+  int taps = 0, notes = 0;
+  for (const auto& lane : result.notes) {
+    for (const gameplay::SimulatedNote& note : lane) {
+      EXPECT_TRUE(note.hit) << note.tick;
+      EXPECT_FALSE(note.missed) << note.tick;
+      taps += note.hitByTap;
+      ++notes;
     }
   }
-  EXPECT_GT(taps, 0);                                         // hammer-ons were tapped, not strummed
-  EXPECT_GT(out["score"].get<long long>(), 50LL * noteCount); // multipliers, sustains and Star Power
+  EXPECT_EQ(notes, noteCount);
+  EXPECT_TRUE(result.log.empty());           // not asked for
+  EXPECT_GT(taps, 0);                        // hammer-ons were tapped, not strummed
+  EXPECT_GT(result.score, 50LL * noteCount); // multipliers, sustains and Star Power
 }
 
 TEST(Simulation, ScriptedRunIsRepeatableAndFollowsTheScript) {
@@ -74,24 +75,38 @@ TEST(Simulation, ScriptedRunIsRepeatableAndFollowsTheScript) {
   gameplay::SimulationResult first = gameplay::RunSimulation(options);
   gameplay::SimulationResult second = gameplay::RunSimulation(options);
   ASSERT_TRUE(first.ok) << first.error;
-  EXPECT_EQ(first.json, second.json);
-  json out = json::parse(first.json);
-  EXPECT_EQ(out["notesHit"], 2);
-  EXPECT_EQ(out["score"], 100);
-  EXPECT_EQ(out["streak"], 0);
-  EXPECT_EQ(out["bestStreak"], 2);
-  EXPECT_EQ(out["percent"], 66);
-  EXPECT_EQ(out["notes"][2][0]["missed"], true);
-  EXPECT_FLOAT_EQ(out["rock"].get<float>(), 100.0f + 2.0f - 4.0f);
-  // The log tells the hits and the miss with the frame's chart time.
-  int hits = 0, misses = 0;
-  for (const auto& entry : out["log"]) {
-    if (entry["event"] == "hit") {
-      ++hits;
-      EXPECT_NEAR(entry["time"].get<double>(), entry["lane"] == 0 ? 1.0 : 2.0, 0.002);
-    }
-    misses += entry["event"] == "miss";
+  EXPECT_EQ(first.frames, second.frames);
+  EXPECT_EQ(first.score, second.score);
+  ASSERT_EQ(first.log.size(), second.log.size());
+  for (std::size_t i = 0; i < first.log.size(); ++i) {
+    EXPECT_EQ(first.log[i].frame, second.log[i].frame) << i;
+    EXPECT_EQ(first.log[i].event, second.log[i].event) << i;
+    EXPECT_EQ(first.log[i].value, second.log[i].value) << i;
   }
+  const gameplay::SimulationResult& out = first;
+  EXPECT_EQ(out.notesHit, 2);
+  EXPECT_EQ(out.score, 100);
+  EXPECT_EQ(out.streak, 0);
+  EXPECT_EQ(out.bestStreak, 2);
+  EXPECT_EQ(out.percent, 66);
+  ASSERT_EQ(out.notes[2].size(), 1u);
+  EXPECT_TRUE(out.notes[2][0].missed);
+  EXPECT_FLOAT_EQ(out.rock, 100.0f + 2.0f - 4.0f);
+  // The log tells the hits and the miss with the frame's chart time, and the
+  // rock meter's changes.
+  int hits = 0, misses = 0, rockChanges = 0;
+  for (const gameplay::LogEntry& entry : out.log) {
+    if (entry.event == LogEvent::Hit) {
+      ++hits;
+      EXPECT_NEAR(entry.time, entry.lane == 0 ? 1.0 : 2.0, 0.002);
+    }
+    misses += entry.event == LogEvent::Miss;
+    if (entry.event == LogEvent::Rock) {
+      ++rockChanges;
+      EXPECT_GT(entry.frame, 0);
+    }
+  }
+  EXPECT_EQ(rockChanges, 3); // two hits and the miss
   EXPECT_EQ(hits, 2);
   EXPECT_EQ(misses, 1);
 }
@@ -142,7 +157,7 @@ TEST(Simulation, RefusedChartIsAnError) {
 
 namespace {
 
-using nlohmann::json;
+using gameplay::LogEvent;
 
 TEST(Simulation, ScriptCanPauseAndResume) {
   test::TempDir dir;
@@ -163,14 +178,13 @@ TEST(Simulation, ScriptCanPauseAndResume) {
   ASSERT_TRUE(gameplay::ParseInputScript(script, options.script, error)) << error;
   gameplay::SimulationResult result = gameplay::RunSimulation(options);
   ASSERT_TRUE(result.ok) << result.error;
-  json out = json::parse(result.json);
-  std::vector<std::string> events;
-  for (const auto& entry : out["log"]) {
-    if (entry["event"] == "pause" || entry["event"] == "resume") events.push_back(entry["event"]);
+  std::vector<LogEvent> events;
+  for (const gameplay::LogEntry& entry : result.log) {
+    if (entry.event == LogEvent::Pause || entry.event == LogEvent::Resume) events.push_back(entry.event);
   }
-  EXPECT_EQ(events, (std::vector<std::string>{"pause", "resume"}));
-  EXPECT_EQ(out["notesHit"], 1);
-  EXPECT_EQ(out["ended"], true);
+  EXPECT_EQ(events, (std::vector<LogEvent>{LogEvent::Pause, LogEvent::Resume}));
+  EXPECT_EQ(result.notesHit, 1);
+  EXPECT_TRUE(result.ended);
 }
 
 } // namespace

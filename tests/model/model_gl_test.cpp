@@ -101,7 +101,7 @@ protected:
     device->BeginScene();
     device->Clear(render::clear::kTarget | render::clear::kZBuffer, kBackground, 1.0f, 0);
     device->SetRenderState(render::RenderState::Lighting, 0);
-    device->SetRenderState(render::RenderState::CullMode, static_cast<std::uint32_t>(render::CullMode::None));
+    device->SetRenderState(render::RenderState::CullMode, render::CullMode::None);
     device->SetTransform(render::TransformType::Projection, render::OrthoLH(2, 2, -1, 1));
     test::SetStage(*device, 0, render::TextureOp::Modulate, render::texarg::kTexture, render::texarg::kDiffuse,
                    render::TextureOp::SelectArg1, render::texarg::kDiffuse, render::texarg::kCurrent);

@@ -32,7 +32,7 @@ protected:
     device->Clear(render::clear::kTarget, 0xFF000000u, 1, 0);
     render::BeginOverlayPass(*device);
     // Only the texture coordinates are under test here.
-    device->SetRenderState(render::RenderState::CullMode, std::uint32_t(render::CullMode::None));
+    device->SetRenderState(render::RenderState::CullMode, render::CullMode::None);
   }
   void TearDown() override {
     resources.reset();

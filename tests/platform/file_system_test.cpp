@@ -48,6 +48,19 @@ TEST(FileSystem, MissingComponentsAreKeptForCreation) {
   EXPECT_TRUE(platform::IsDirectory(dir.Path() + "Shots/A/B"));
   auto entries = platform::ListDirectory(dir.Path() + "shots");
   ASSERT_EQ(entries.size(), 2u);
+  EXPECT_FALSE(platform::FileExists(dir.Path() + "SHOTS/A")); // a directory is not a file
+}
+
+TEST(FileSystem, MakeAbsolutePrefixesOnlyNamesThatDoNotOpen) {
+  test::TempDir dir;
+  dir.Write("here.txt", "x");
+  std::string existing = dir.File("here.txt");
+  const std::pair<std::string, std::string> cases[] = {
+      {"SONGS/a.sng", "/base/SONGS/a.sng"},     {"", ""},
+      {"C:\\Games\\a.sng", "C:\\Games\\a.sng"}, {"http://x", "http://x"},
+      {"/abs/missing.sng", "/abs/missing.sng"}, {existing, existing},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(platform::MakeAbsolute(name, "/base/"), expected) << name;
 }
 
 TEST(FileSystem, ReadsOfAbsentFilesAreCountedAsMissing) {

@@ -172,7 +172,7 @@ protected:
     device->Clear(clear::kTarget, 0, 1, 0);
     test::FullScreenQuad(*device, kDiffuse, kSpecularColour);
     alpha = Pixel(kSize / 2, kSize / 2);
-    device->SetTextureStageState(lastStage + 1, TextureStageState::ColorOp, std::uint32_t(TextureOp::Disable));
+    device->SetTextureStageState(lastStage + 1, TextureStageState::ColorOp, TextureOp::Disable);
   }
   std::unique_ptr<Texture> texture;
 };
@@ -371,7 +371,7 @@ TEST_F(GlBlendTest, AlphaTestComparesWithTheReference) {
   }
   // With the test off nothing is rejected.
   device->SetRenderState(RenderState::AlphaTestEnable, 0);
-  device->SetRenderState(RenderState::AlphaFunc, std::uint32_t(CompareFunc::Never));
+  device->SetRenderState(RenderState::AlphaFunc, CompareFunc::Never);
   device->Clear(clear::kTarget, 0xFF000000u, 1, 0);
   test::FullScreenQuad(*device, 0x00FFFFFFu);
   EXPECT_EQ(Pixel(30, 30), 0xFFFFFFFFu);
@@ -481,7 +481,7 @@ TEST_F(GlGeometryTest, DepthTestAndWrites) {
   EXPECT_EQ(Pixel(10, 10), 0xFF00FF00u);
   // Greater passes the far quad over the near one.
   device->SetRenderState(RenderState::ZWriteEnable, 1);
-  device->SetRenderState(RenderState::ZFunc, std::uint32_t(CompareFunc::Greater));
+  device->SetRenderState(RenderState::ZFunc, CompareFunc::Greater);
   device->Clear(clear::kTarget | clear::kZBuffer, 0xFF000000u, 0, 0);
   device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, nearQuad, sizeof(ColourVertex));
   device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, farQuad, sizeof(ColourVertex));
@@ -542,7 +542,7 @@ TEST_F(GlGeometryTest, ProgramsAreCachedByState) {
   }
   EXPECT_EQ(device->Stats().programsCompiled, compiled);
   device->SetRenderState(RenderState::AlphaTestEnable, 1);
-  device->SetRenderState(RenderState::AlphaFunc, std::uint32_t(CompareFunc::Greater));
+  device->SetRenderState(RenderState::AlphaFunc, CompareFunc::Greater);
   draw();
   EXPECT_EQ(device->Stats().programsCompiled, compiled + 1);
   device->SetRenderState(RenderState::AlphaTestEnable, 0);

@@ -227,13 +227,13 @@ TEST_F(GlLightingTest, ColourSourcesNormalsAndLightingOff) {
   EXPECT_TRUE(ColourNear(DrawSquare(vertexColour), ToRgba(lit.diffuse)));
   // Ambient from the vertex colour.
   device->SetRenderState(RenderState::ColorVertex, 1);
-  device->SetRenderState(RenderState::DiffuseMaterialSource, std::uint32_t(MaterialColorSource::Material));
-  device->SetRenderState(RenderState::AmbientMaterialSource, std::uint32_t(MaterialColorSource::Color1));
+  device->SetRenderState(RenderState::DiffuseMaterialSource, MaterialColorSource::Material);
+  device->SetRenderState(RenderState::AmbientMaterialSource, MaterialColorSource::Color1);
   Material ambientFromVertex = material;
   ambientFromVertex.ambient = {v.r, v.g, v.b, 1};
   lit = SquareLighting({0, 0, -1}, ambientFromVertex, light, globalAmbient, true);
   EXPECT_TRUE(ColourNear(DrawSquare(vertexColour), ToRgba(lit.diffuse)));
-  device->SetRenderState(RenderState::AmbientMaterialSource, std::uint32_t(MaterialColorSource::Material));
+  device->SetRenderState(RenderState::AmbientMaterialSource, MaterialColorSource::Material);
   // A scaled world scales the normals too unless they are renormalised.
   device->SetTransform(TransformType::World, Scaling(2, 2, 2));
   LitVertex small[4] = {{-8, 8, 5, 0, 0, -1, 0xFFFFFFFFu},
@@ -271,7 +271,7 @@ TEST_F(GlLightingTest, LightsFollowTheViewMatrix) {
                        {-10, -16, -16, -1, 0, 0, 0xFFFFFFFFu},
                        {-10, -16, 16, -1, 0, 0, 0xFFFFFFFFu}};
   device->SetVertexFormat(kLitFormat);
-  device->SetRenderState(RenderState::CullMode, std::uint32_t(CullMode::None));
+  device->SetRenderState(RenderState::CullMode, CullMode::None);
   device->Clear(clear::kTarget, 0, 1, 0);
   ASSERT_TRUE(device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(LitVertex)));
   EXPECT_TRUE(ColourNear(Pixel(32, 32), ToRgba(lit.diffuse)));

@@ -22,16 +22,15 @@ namespace test {
 
 constexpr std::uint32_t kSize = 64;
 
-// The context stays alive until the process ends: tearing down Mesa's
-// driver at exit unloads it before the leak checker runs.
+// One context for the whole program, destroyed at exit.
 inline platform::GlContext* SharedContext(std::string* error) {
   static std::string reason;
-  static platform::GlContext* context = [] {
+  static std::unique_ptr<platform::GlContext> context = [] {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    return platform::GlContext::Create(int(kSize), int(kSize), &reason).release();
+    return platform::GlContext::Create(int(kSize), int(kSize), &reason);
   }();
   if (error) *error = reason;
-  return context;
+  return context.get();
 }
 
 class GlDeviceTest : public ::testing::Test {

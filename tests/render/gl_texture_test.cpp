@@ -139,9 +139,9 @@ TEST_F(GlTextureTest, MipFilteringPicksLevels) {
 TEST_F(GlTextureTest, LinearFilteringBlendsNeighbours) {
   auto texture = MakeTexture(*device, 2, 1, {0xFF000000u, 0xFFFFFFFFu});
   device->SetTexture(0, texture.get());
-  device->SetTextureStageState(0, TextureStageState::AddressU, std::uint32_t(TextureAddress::Clamp));
-  device->SetTextureStageState(0, TextureStageState::MagFilter, std::uint32_t(TextureFilter::Linear));
-  device->SetTextureStageState(0, TextureStageState::MinFilter, std::uint32_t(TextureFilter::Linear));
+  device->SetTextureStageState(0, TextureStageState::AddressU, TextureAddress::Clamp);
+  device->SetTextureStageState(0, TextureStageState::MagFilter, TextureFilter::Linear);
+  device->SetTextureStageState(0, TextureStageState::MinFilter, TextureFilter::Linear);
   device->Clear(clear::kTarget, 0, 1, 0);
   test::DrawScreenQuad(*device, 0, 0, 64, 4, 0xFFFFFFFFu);
   PixelImage image = Read();

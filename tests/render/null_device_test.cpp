@@ -111,11 +111,11 @@ TEST(NullDevice, ValidatesStageSetUps) {
   std::uint32_t passes = 0;
   EXPECT_TRUE(device.ValidateDevice(&passes));
   EXPECT_EQ(passes, 1u);
-  device.SetTextureStageState(1, TextureStageState::ColorOp, std::uint32_t(TextureOp::ModulateAlphaAddColor));
+  device.SetTextureStageState(1, TextureStageState::ColorOp, TextureOp::ModulateAlphaAddColor);
   EXPECT_TRUE(device.ValidateDevice(nullptr));
-  device.SetTextureStageState(1, TextureStageState::ColorOp, std::uint32_t(TextureOp::BumpEnvMap));
+  device.SetTextureStageState(1, TextureStageState::ColorOp, TextureOp::BumpEnvMap);
   EXPECT_FALSE(device.ValidateDevice(nullptr));
-  device.SetTextureStageState(1, TextureStageState::ColorOp, std::uint32_t(TextureOp::Add));
+  device.SetTextureStageState(1, TextureStageState::ColorOp, TextureOp::Add);
   device.SetTextureStageState(1, TextureStageState::ColorArg1, texarg::kTemp);
   EXPECT_FALSE(device.ValidateDevice(nullptr));
   device.SetTextureStageState(1, TextureStageState::ColorArg1, texarg::kTexture);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 
+#include "base/text.h"
 #include "render/cube_texture.h"
 #include "render/font.h"
 #include "render/material.h"
@@ -48,7 +49,7 @@ TEST(NormalizeKeyTest, NamesGiveTheExpectedKeys) {
       {"c:/data//x.png", "C:/DATA/X.PNG"},
       {":odd", "/GAME/:ODD"}, // a colon at index 0 is not a drive
       {"/abs/File.png", "/ABS/FILE.PNG"},
-      {relativePresent, render::UpperCase(relativePresent)}, // opens as given
+      {relativePresent, base::ToUpper(relativePresent)}, // opens as given
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(render::NormalizeKey(c.name, folder), c.expected) << c.name;

@@ -73,7 +73,7 @@ TEST(FadeQuadTest, CoversTheScreenAndSquaresItsAlpha) {
   EXPECT_EQ(at.Get(RenderState::ZEnable), 0u);
   // Vertex alpha times current, which on stage 0 is the vertex alpha again:
   // 0.5 darkens by a quarter.
-  EXPECT_EQ(at.Get(0, TextureStageState::AlphaOp), std::uint32_t(render::TextureOp::Modulate));
+  EXPECT_EQ(at.Get<render::TextureOp>(0, TextureStageState::AlphaOp), render::TextureOp::Modulate);
   EXPECT_EQ(at.Get(0, TextureStageState::AlphaArg1), render::texarg::kDiffuse);
   EXPECT_EQ(at.Get(0, TextureStageState::AlphaArg2), render::texarg::kCurrent);
   // Afterwards.
@@ -82,7 +82,7 @@ TEST(FadeQuadTest, CoversTheScreenAndSquaresItsAlpha) {
   EXPECT_EQ(after.Get(RenderState::AlphaBlendEnable), 0u);
   EXPECT_EQ(after.Get(RenderState::ZWriteEnable), 0u);
   EXPECT_EQ(after.Get(0, TextureStageState::ColorArg1), render::texarg::kTexture);
-  EXPECT_EQ(after.Get(RenderState::DestBlend), std::uint32_t(render::Blend::Zero));
+  EXPECT_EQ(after.Get<render::Blend>(RenderState::DestBlend), render::Blend::Zero);
 }
 
 TEST(BandOverlayTest, FollowsTheScreenSizeAfterARebuild) {
@@ -159,7 +159,7 @@ TEST(OverlayPassTest, SetsUpAndRestoresTheTwoDimensionalState) {
   EXPECT_TRUE(device.State().projection == render::OrthoLH(1024, 768, 1, 10));
   EXPECT_EQ(device.State().Get(RenderState::Lighting), 0u);
   EXPECT_EQ(device.State().Get(RenderState::ZWriteEnable), 0u);
-  EXPECT_EQ(device.State().Get(RenderState::SrcBlend), std::uint32_t(render::Blend::SrcAlpha));
+  EXPECT_EQ(device.State().Get<render::Blend>(RenderState::SrcBlend), render::Blend::SrcAlpha);
   render::EndOverlayPass(device);
   EXPECT_EQ(device.State().Get(RenderState::Lighting), 1u);
   EXPECT_EQ(device.State().Get(RenderState::ZEnable), 1u);

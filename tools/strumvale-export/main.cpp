@@ -7,6 +7,7 @@
 // Exit codes: 0 success, 1 the target cannot be written (matprops: a
 // warning, nothing changed), 2 the input cannot be read or bad usage.
 
+#include "base/file_io.h"
 #include "exporters/MDLExporter/export_tmd.h"
 #include "exporters/hosts/assimp/assimp_scene.h"
 #include "formats/binary_io.h"
@@ -166,7 +167,7 @@ int RunMatProps(const std::vector<std::string>& args) {
   std::string text;
   std::vector<std::uint8_t> bytes;
   if (std::filesystem::exists(sidecarPath)) {
-    if (!formats::ReadFileBytes(sidecarPath, bytes, std::size_t{64} << 20)) {
+    if (!base::ReadFileBytes(sidecarPath, bytes, std::size_t{64} << 20)) {
       std::fprintf(stderr, "strumvale-export: cannot read %s\n", sidecarPath.c_str());
       return kExitCannotRead;
     }

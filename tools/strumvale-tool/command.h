@@ -56,9 +56,6 @@ struct InspectorRegistrar {
   explicit InspectorRegistrar(Inspector inspector) { RegisterInspector(std::move(inspector)); }
 };
 
-// Lower-case extension of a path including the dot ("" when there is none).
-std::string Extension(const std::string& path);
-
 // Value of "--name VALUE" in args, or `fallback`.
 std::string OptionValue(const Args& args, const std::string& name, const std::string& fallback = "");
 bool HasFlag(const Args& args, const std::string& name);

@@ -1,5 +1,6 @@
 #include "contact_sheet.h"
 
+#include "base/path.h"
 #include "command.h"
 #include "render/image.h"
 #include "render/image_ops.h"
@@ -216,7 +217,7 @@ bool DrawSheet(const std::string& dataDir, const std::string& outPng) {
   std::set<std::string> alphaOf;
   std::vector<Entry> entries;
   for (const std::string& f : files) {
-    const std::string ext = Extension(f);
+    const std::string ext = base::LowerExtension(f);
     if (!IsImage(ext)) continue;
     for (const std::string& candidate : AlphaCandidates(f)) {
       if (lowerFiles.count(Lower(candidate))) {
@@ -226,7 +227,7 @@ bool DrawSheet(const std::string& dataDir, const std::string& outPng) {
     }
   }
   for (const std::string& f : files) {
-    const std::string ext = Extension(f);
+    const std::string ext = base::LowerExtension(f);
     if (ext == ".tmd") {
       entries.push_back({f, "", true});
     } else if (IsImage(ext) && !alphaOf.count(f)) {

@@ -5,6 +5,7 @@
 #include "command.h"
 
 #include "audio/engine/system.h"
+#include "base/path.h"
 #include "song/song_chart.h"
 
 #include <nlohmann/json.hpp>
@@ -16,7 +17,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool AcceptsChart(const std::string& path, std::span<const std::uint8_t>) { return tool::Extension(path) == ".sng"; }
+bool AcceptsChart(const std::string& path, std::span<const std::uint8_t>) {
+  return base::LowerExtension(path) == ".sng";
+}
 
 Json NoteJson(const song::SongChart& chart, const song::ChartNote& note, int difficulty) {
   Json source = nullptr;

@@ -2,23 +2,17 @@
 
 #include "command.h"
 
+#include "base/path.h"
+#include "base/text.h"
 #include "settings/settings.h"
 #include "settings/text_reader.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <cstdio>
 #include <string_view>
 
 namespace {
-
-std::string LowerFileName(const std::string& path) {
-  std::size_t slash = path.find_last_of("/\\");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
-}
 
 bool IsConfigWord(const std::string& word) {
   if (word == "KEYMAP" || word == "JOYBUTTONMAP" || word == "JOYAXISMAP") return true;
@@ -51,14 +45,14 @@ std::string FirstToken(std::span<const std::uint8_t> head) {
 
 bool AcceptsConfig(const std::string& path, std::span<const std::uint8_t> head) {
   if (tool::HasFlag(tool::InspectOptions(), "--config")) return true;
-  std::string name = LowerFileName(path);
+  std::string name = base::ToLower(base::FileNamePart(path));
   if (name == "config.dat" || name == "default_config.dat") return true;
-  return tool::Extension(path) == ".dat" && IsConfigWord(FirstToken(head));
+  return base::LowerExtension(path) == ".dat" && IsConfigWord(FirstToken(head));
 }
 
 std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+  std::string directory = base::DirectoryPart(path);
+  return directory.empty() ? std::string("./") : directory;
 }
 
 int InspectConfig(const std::string& path, const tool::Args& options) {

@@ -11,6 +11,7 @@
 
 #include "command.h"
 
+#include "base/path.h"
 #include "formats/tam.h"
 #include "formats/tmd.h"
 #include "formats/tsa.h"
@@ -340,7 +341,7 @@ Json TamJson(const formats::TamFile& f, bool full) {
 }
 
 bool AcceptsAsset(const std::string& path, std::span<const std::uint8_t>) {
-  const std::string ext = Extension(path);
+  const std::string ext = base::LowerExtension(path);
   return ext == ".tmd" || ext == ".tsn" || ext == ".tsm" || ext == ".tsa" || ext == ".tam";
 }
 
@@ -468,7 +469,7 @@ int InspectAsset(const std::string& path, const Args& options) {
     std::fprintf(stderr, "strumvale-tool: cannot read %s\n", path.c_str());
     return 2;
   }
-  const std::string ext = Extension(path);
+  const std::string ext = base::LowerExtension(path);
   Json body;
   std::string error;
   if (!AssetJson(ext, bytes, HasFlag(options, "--full"), body, error)) {

@@ -6,6 +6,7 @@
 
 #include "command.h"
 
+#include "base/path.h"
 #include "render/dds.h"
 #include "render/image.h"
 #include "render/image_ops.h"
@@ -22,7 +23,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 bool AcceptsImage(const std::string& path, std::span<const std::uint8_t> head) {
-  const std::string ext = Extension(path);
+  const std::string ext = base::LowerExtension(path);
   return render::IsDds(head) || ext == ".dds" || ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp" ||
          ext == ".tga";
 }

@@ -82,15 +82,6 @@ const std::vector<Command>& Commands() { return CommandList(); }
 const std::vector<Inspector>& Inspectors() { return InspectorList(); }
 const Args& InspectOptions() { return InspectOptionList(); }
 
-std::string Extension(const std::string& path) {
-  std::size_t dot = path.rfind('.');
-  std::size_t slash = path.find_last_of("/\\");
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = path.substr(dot);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
 std::string OptionValue(const Args& args, const std::string& name, const std::string& fallback) {
   for (std::size_t i = 0; i + 1 < args.size(); ++i) {
     if (args[i] == name) return args[i + 1];

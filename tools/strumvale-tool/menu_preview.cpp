@@ -184,8 +184,9 @@ int RunMenuPreview(const Args& args) {
   }
   std::string dir = args[0];
   if (!dir.empty() && dir.back() != '/') dir += '/';
-  std::unique_ptr<render::Device> device = CreateOffscreenDevice(kWidth, kHeight, "menu-preview");
-  if (!device) return 1;
+  OffscreenDevice offscreen = CreateOffscreenDevice(kWidth, kHeight, "menu-preview");
+  if (!offscreen.device) return 1;
+  std::unique_ptr<render::Device>& device = offscreen.device;
   CSettings settings(nullptr, dir, dir);
   settings.SetInt(SettingId::SCREENWIDTH, int(kWidth));
   settings.SetInt(SettingId::SCREENHEIGHT, int(kHeight));

@@ -107,7 +107,7 @@ void Stage(Device& device, std::uint32_t stage, TextureOp colour, std::uint32_t 
 void VertexColourOnly(Device& device) {
   Stage(device, 0, TextureOp::SelectArg1, texarg::kDiffuse, texarg::kCurrent, TextureOp::SelectArg1, texarg::kDiffuse,
         texarg::kCurrent);
-  device.SetTextureStageState(1, TextureStageState::ColorOp, std::uint32_t(TextureOp::Disable));
+  device.SetTextureStageState(1, TextureStageState::ColorOp, TextureOp::Disable);
 }
 
 // A checker with a soft alpha ramp from left to right, full mip chain.
@@ -262,7 +262,7 @@ void DrawBlendingAndAlphaTest(Device& device, Texture* checker) {
         texarg::kDiffuse);
   device.SetTexture(0, checker);
   device.SetRenderState(RenderState::AlphaTestEnable, 1);
-  device.SetRenderState(RenderState::AlphaFunc, std::uint32_t(CompareFunc::Greater));
+  device.SetRenderState(RenderState::AlphaFunc, CompareFunc::Greater);
   for (int i = 0; i < 3; ++i) {
     device.SetRenderState(RenderState::AlphaRef, std::uint32_t(64 * (i + 1)));
     float x = 520 + float(i) * 164;
@@ -295,7 +295,7 @@ void DrawReflectionProjectionClip(Device& device, Texture* checker, Texture* cub
   device.SetTransform(TransformType::World, Translation(0, 0, 3.2f));
   DrawMesh(device, sphere);
   device.SetTexture(1, nullptr);
-  device.SetTextureStageState(1, TextureStageState::ColorOp, std::uint32_t(TextureOp::Disable));
+  device.SetTextureStageState(1, TextureStageState::ColorOp, TextureOp::Disable);
   device.SetTextureStageState(1, TextureStageState::TexCoordIndex, 1);
 
   // Projected texture: the checker thrown from a projector onto a floor.
@@ -312,21 +312,21 @@ void DrawReflectionProjectionClip(Device& device, Texture* checker, Texture* cub
   device.SetTransform(TextureTransform(0), fromCamera * projector * toTexture);
   device.SetTextureStageState(0, TextureStageState::TexCoordIndex, texcoord::kCameraSpacePosition);
   device.SetTextureStageState(0, TextureStageState::TextureTransformFlags, ttff::kCount3 | ttff::kProjected);
-  device.SetTextureStageState(0, TextureStageState::AddressU, std::uint32_t(TextureAddress::Border));
-  device.SetTextureStageState(0, TextureStageState::AddressV, std::uint32_t(TextureAddress::Border));
+  device.SetTextureStageState(0, TextureStageState::AddressU, TextureAddress::Border);
+  device.SetTextureStageState(0, TextureStageState::AddressV, TextureAddress::Border);
   device.SetTextureStageState(0, TextureStageState::BorderColor, 0xFF303040u);
   Stage(device, 0, TextureOp::SelectArg1, texarg::kTexture, texarg::kDiffuse, TextureOp::SelectArg1, texarg::kDiffuse,
         texarg::kCurrent);
   MeshVertex floor[4] = {
       {-4, -1, 2, 0, 1, 0, 0, 0}, {4, -1, 2, 0, 1, 0, 1, 0}, {-4, -1, 12, 0, 1, 0, 0, 1}, {4, -1, 12, 0, 1, 0, 1, 1}};
   device.SetTransform(TransformType::World, Matrix::Identity());
-  device.SetRenderState(RenderState::CullMode, std::uint32_t(CullMode::None));
+  device.SetRenderState(RenderState::CullMode, CullMode::None);
   device.SetVertexFormat(kMeshFormat);
   device.DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, floor, sizeof(MeshVertex));
   device.SetTextureStageState(0, TextureStageState::TexCoordIndex, 0);
   device.SetTextureStageState(0, TextureStageState::TextureTransformFlags, ttff::kDisable);
-  device.SetTextureStageState(0, TextureStageState::AddressU, std::uint32_t(TextureAddress::Wrap));
-  device.SetTextureStageState(0, TextureStageState::AddressV, std::uint32_t(TextureAddress::Wrap));
+  device.SetTextureStageState(0, TextureStageState::AddressU, TextureAddress::Wrap);
+  device.SetTextureStageState(0, TextureStageState::AddressV, TextureAddress::Wrap);
 
   // Clip plane: a sphere cut by a slanted world-space plane.
   Cell(device, 688, 490, 320, 262);
@@ -338,7 +338,7 @@ void DrawReflectionProjectionClip(Device& device, Texture* checker, Texture* cub
   device.SetTransform(TransformType::World, Translation(0, 0, 3.2f));
   DrawMesh(device, sphere);
   device.SetRenderState(RenderState::ClipPlaneEnable, 0);
-  device.SetRenderState(RenderState::CullMode, std::uint32_t(CullMode::CounterClockwise));
+  device.SetRenderState(RenderState::CullMode, CullMode::CounterClockwise);
   device.SetTransform(TransformType::World, Matrix::Identity());
   device.LightEnable(0, false);
 }
@@ -351,11 +351,11 @@ bool DrawCard(Device& device, Texture& target) {
   if (!device.BeginRenderTarget(target)) return false;
   device.BeginScene();
   device.Clear(clear::kTarget | clear::kZBuffer, 0xFF404048u, 1, 0);
-  device.SetTextureStageState(0, TextureStageState::MinFilter, std::uint32_t(TextureFilter::Linear));
-  device.SetTextureStageState(0, TextureStageState::MagFilter, std::uint32_t(TextureFilter::Linear));
-  device.SetTextureStageState(0, TextureStageState::MipFilter, std::uint32_t(TextureFilter::Linear));
-  device.SetTextureStageState(1, TextureStageState::MinFilter, std::uint32_t(TextureFilter::Linear));
-  device.SetTextureStageState(1, TextureStageState::MagFilter, std::uint32_t(TextureFilter::Linear));
+  device.SetTextureStageState(0, TextureStageState::MinFilter, TextureFilter::Linear);
+  device.SetTextureStageState(0, TextureStageState::MagFilter, TextureFilter::Linear);
+  device.SetTextureStageState(0, TextureStageState::MipFilter, TextureFilter::Linear);
+  device.SetTextureStageState(1, TextureStageState::MinFilter, TextureFilter::Linear);
+  device.SetTextureStageState(1, TextureStageState::MagFilter, TextureFilter::Linear);
   DrawLitSpheres(device, checker.get(), sphere);
   DrawTextureOperations(device, checker.get());
   DrawBlendingAndAlphaTest(device, checker.get());
@@ -371,8 +371,9 @@ int RunRenderTest(const Args& args) {
     return 2;
   }
   const std::string& out = args[0];
-  std::unique_ptr<Device> device = CreateOffscreenDevice(kWidth, kHeight, "render-test");
-  if (!device) return 1;
+  OffscreenDevice offscreen = CreateOffscreenDevice(kWidth, kHeight, "render-test");
+  if (!offscreen.device) return 1;
+  std::unique_ptr<render::Device>& device = offscreen.device;
   int result = 0;
   {
     auto target = device->CreateTexture(kWidth, kHeight, 1, PixelFormat::X8R8G8B8, TextureUsage::RenderTarget);

@@ -245,8 +245,9 @@ int RunRenderTest2d(const Args& args) {
     std::fprintf(stderr, "usage: strumvale-tool render-test --2d OUT.png\n");
     return 2;
   }
-  std::unique_ptr<render::Device> device = CreateOffscreenDevice(kWidth, kHeight, "render-test --2d");
-  if (!device) return 1;
+  OffscreenDevice offscreen = CreateOffscreenDevice(kWidth, kHeight, "render-test --2d");
+  if (!offscreen.device) return 1;
+  std::unique_ptr<render::Device>& device = offscreen.device;
 
   std::string pattern = (std::filesystem::temp_directory_path() / "strumvale-2d-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) {

@@ -69,8 +69,9 @@ int RunRenderTestEffect(const Args& args) {
   const float seconds = static_cast<float>(std::atof(OptionValue(args, "--time", "0.5").c_str()));
   const std::string folder = std::filesystem::absolute(OptionValue(args, "--data", ".")).string() + "/";
 
-  std::unique_ptr<render::Device> device = CreateOffscreenDevice(kWidth, kHeight, "render-test --effect");
-  if (!device) return 1;
+  OffscreenDevice offscreen = CreateOffscreenDevice(kWidth, kHeight, "render-test --effect");
+  if (!offscreen.device) return 1;
+  std::unique_ptr<render::Device>& device = offscreen.device;
   int result = 0;
   {
     CSettings settings(nullptr, folder, folder);

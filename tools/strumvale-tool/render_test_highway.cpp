@@ -251,8 +251,9 @@ int RunRenderTestHighway(const Args& args) {
   SampleState state;
   state.starPowerActive = HasFlag(args, "--star-power");
 
-  std::unique_ptr<render::Device> device = CreateOffscreenDevice(kWidth, kHeight, "render-test --highway");
-  if (!device) return 1;
+  OffscreenDevice offscreen = CreateOffscreenDevice(kWidth, kHeight, "render-test --highway");
+  if (!offscreen.device) return 1;
+  std::unique_ptr<render::Device>& device = offscreen.device;
   int missing = 0;
   {
     CSettings settings(nullptr, folder, folder);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "base/path.h"
 #include "formats/asset_codec.h"
 #include "formats/binary_io.h"
 #include "formats/tmd.h"
@@ -150,14 +151,14 @@ void SetUpScene(render::Device& device, const Framing& framing) {
   device.SetMaterial(material);
   using render::TextureStageState;
   namespace texarg = render::texarg;
-  device.SetTextureStageState(0, TextureStageState::ColorOp, std::uint32_t(render::TextureOp::Modulate));
+  device.SetTextureStageState(0, TextureStageState::ColorOp, render::TextureOp::Modulate);
   device.SetTextureStageState(0, TextureStageState::ColorArg1, texarg::kTexture);
   device.SetTextureStageState(0, TextureStageState::ColorArg2, texarg::kDiffuse);
-  device.SetTextureStageState(0, TextureStageState::AlphaOp, std::uint32_t(render::TextureOp::SelectArg1));
+  device.SetTextureStageState(0, TextureStageState::AlphaOp, render::TextureOp::SelectArg1);
   device.SetTextureStageState(0, TextureStageState::AlphaArg1, texarg::kDiffuse);
   for (std::uint32_t stage = 0; stage < 3; ++stage) {
-    device.SetTextureStageState(stage, TextureStageState::MinFilter, std::uint32_t(render::TextureFilter::Linear));
-    device.SetTextureStageState(stage, TextureStageState::MagFilter, std::uint32_t(render::TextureFilter::Linear));
+    device.SetTextureStageState(stage, TextureStageState::MinFilter, render::TextureFilter::Linear);
+    device.SetTextureStageState(stage, TextureStageState::MagFilter, render::TextureFilter::Linear);
   }
 }
 
@@ -183,14 +184,15 @@ int RunRenderTestModel(const Args& args) {
     std::fprintf(stderr, "render-test --model: cannot write %s\n", file.c_str());
     return 1;
   }
-  std::unique_ptr<render::Device> device = CreateOffscreenDevice(kWidth, kHeight, "render-test --model");
-  if (!device) return 1;
+  OffscreenDevice offscreen = CreateOffscreenDevice(kWidth, kHeight, "render-test --model");
+  if (!offscreen.device) return 1;
+  std::unique_ptr<render::Device>& device = offscreen.device;
   const std::string folder = std::filesystem::path(file).parent_path().string() + "/";
   int result = 0;
   {
     CSettings settings(nullptr, folder, folder);
     CRefManager resources(&settings, folder);
-    const bool morph = Extension(file) == ".tam";
+    const bool morph = base::LowerExtension(file) == ".tam";
     const render::Vec3 light = render::Normalize(render::Vec3{0.4f, 0.8f, -0.6f}); // towards the light
     device->BeginScene();
     if (morph) {

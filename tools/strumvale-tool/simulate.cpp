@@ -8,11 +8,72 @@
 #include "gameplay/simulation.h"
 #include "platform/file_system.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json LogJson(const gameplay::LogEntry& entry) {
+  using gameplay::LogEvent;
+  static const char* const kNames[] = {
+      "hit",        "miss",  "overstrum", "sustainDropped", "starPowerActivated", "starPowerEnded", "songCompleted",
+      "songFailed", "pause", "resume",    "rock",           "starPower"};
+  Json out = {{"frame", entry.frame}, {"time", entry.time}, {"event", kNames[static_cast<int>(entry.event)]}};
+  switch (entry.event) {
+    case LogEvent::Hit:
+      out["lane"] = entry.lane;
+      out["tick"] = entry.tick;
+      out["byTap"] = entry.flag;
+      break;
+    case LogEvent::Miss:
+      out["lane"] = entry.lane;
+      out["tick"] = entry.tick;
+      out["silent"] = entry.flag;
+      break;
+    case LogEvent::SustainDropped:
+      out["lane"] = entry.lane;
+      out["tick"] = entry.tick;
+      break;
+    case LogEvent::Rock:
+    case LogEvent::StarPower:
+      out["value"] = entry.value;
+      break;
+    default:
+      break;
+  }
+  return out;
+}
+
+// One JSON object: the performance, the notes per lane and, when asked, the
+// frame log.
+Json ResultJson(const gameplay::SimulationResult& result, bool withLog) {
+  Json notes = Json::array();
+  for (const std::vector<gameplay::SimulatedNote>& lane : result.notes) {
+    Json list = Json::array();
+    for (const gameplay::SimulatedNote& note : lane) {
+      list.push_back({{"tick", note.tick}, {"hit", note.hit}, {"missed", note.missed}, {"hitByTap", note.hitByTap}});
+    }
+    notes.push_back(std::move(list));
+  }
+  Json out = {{"score", result.score},         {"multiplier", result.multiplier},
+              {"streak", result.streak},       {"bestStreak", result.bestStreak},
+              {"notesHit", result.notesHit},   {"percent", result.percent},
+              {"stars", result.stars},         {"rock", result.rock},
+              {"starPower", result.starPower}, {"starPowerActive", result.starPowerActive},
+              {"failed", result.failed},       {"ended", result.ended},
+              {"notes", std::move(notes)}};
+  if (withLog) {
+    Json log = Json::array();
+    for (const gameplay::LogEntry& entry : result.log) log.push_back(LogJson(entry));
+    out["log"] = std::move(log);
+  }
+  return out;
+}
 
 int RunSimulate(const tool::Args& args) {
   if (args.empty() || args[0].rfind("--", 0) == 0) {
@@ -54,7 +115,7 @@ int RunSimulate(const tool::Args& args) {
     std::fprintf(stderr, "strumvale-tool simulate: %s: %s\n", options.chartPath.c_str(), result.error.c_str());
     return 1;
   }
-  std::printf("%s\n", result.json.c_str());
+  std::printf("%s\n", ResultJson(result, options.log).dump().c_str());
   return 0;
 }
 

@@ -40,4 +40,9 @@ enum Mode : unsigned {
   kCreateStream = 0x80, // decode from disk while playing instead of loading
 };
 
+// The combinations the game plays sounds with.
+inline constexpr unsigned kModeOneShot = kMode2D | kModeHardware;               // 0x28
+inline constexpr unsigned kModeLooping = kLoopNormal | kMode2D | kModeHardware; // 0x2A
+inline constexpr unsigned kModeSongStream = kLoopOff | kMode2D | kModeHardware; // 0x29
+
 } // namespace audio::engine

@@ -1,5 +1,6 @@
 #include "exporters/common/export_frame.h"
 
+#include "base/text.h"
 #include "exporters/common/text.h"
 
 #include <algorithm>
@@ -123,10 +124,10 @@ void ParseFrameList(const std::string& text, std::vector<FrameRange>& ranges, in
     FrameRange range;
     std::size_t dash = piece.find('-');
     if (dash == std::string::npos) {
-      range.first = range.last = ParseLeadingInt(piece);
+      range.first = range.last = base::ParseLeadingInt(piece);
     } else {
-      range.first = ParseLeadingInt(std::string_view(piece).substr(0, dash));
-      range.last = ParseLeadingInt(std::string_view(piece).substr(dash + 1));
+      range.first = base::ParseLeadingInt(std::string_view(piece).substr(0, dash));
+      range.last = base::ParseLeadingInt(std::string_view(piece).substr(dash + 1));
     }
     ranges.push_back(range);
     long long total = static_cast<long long>(frameTotal) + range.last - range.first + 1;
@@ -210,7 +211,7 @@ void StoreOptionsDialog(ExporterKind kind, const DialogControls& controls, Expor
   options.onlyTags = controls.IsChecked(kIdcOnlyTags);
   options.ignoreBip = controls.IsChecked(kIdcIgnoreBip);
   options.helpersAsTags = controls.IsChecked(kIdcHelpersAsTags);
-  options.compression = std::clamp(ParseLeadingInt(controls.GetText(kIdcCompression)), 0, 90);
+  options.compression = std::clamp(base::ParseLeadingInt(controls.GetText(kIdcCompression)), 0, 90);
 
   options.frameRanges.clear();
   options.frameTotal = 0;

@@ -1,5 +1,6 @@
 #include "exporters/common/host.h"
 
+#include "base/text.h"
 #include "exporters/common/text.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ const ParamDef* ParamBlockDesc::FindById(int id) const {
 
 const ParamDef* ParamBlockDesc::FindByName(const std::string& name) const {
   for (const ParamDef& def : params) {
-    if (EqualsNoCase(def.internalName, name)) return &def;
+    if (base::EqualsNoCase(def.internalName, name)) return &def;
   }
   return nullptr;
 }

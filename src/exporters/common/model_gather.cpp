@@ -1,5 +1,7 @@
 #include "exporters/common/model_gather.h"
 
+#include "base/path.h"
+#include "base/text.h"
 #include "exporters/common/text.h"
 #include "formats/asset_codec.h"
 
@@ -212,7 +214,7 @@ formats::MaterialProperties ReadEngineProperties(const Mtl& material) {
     for (int p = 0; p < block->NumParams(); ++p) {
       const std::string& name = block->GetInternalName(p);
       for (const PropertyParam& param : kPropertyParams) {
-        if (EqualsNoCase(name, param.name)) ReadParam(*block, param, raw);
+        if (base::EqualsNoCase(name, param.name)) ReadParam(*block, param, raw);
       }
     }
   }
@@ -222,7 +224,7 @@ formats::MaterialProperties ReadEngineProperties(const Mtl& material) {
 std::string SubTextureName(const Mtl& material, int slot) {
   const Texmap* map = material.GetSubTexmap(slot);
   if (!map || !(map->ClassID() == kBitmapTexClassId)) return {};
-  return FileNamePart(map->GetMapName());
+  return base::FileNamePart(map->GetMapName());
 }
 
 void MaterialCollector::CollectNodeMaterial(Mtl* material) {

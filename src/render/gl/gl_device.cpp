@@ -3,7 +3,6 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/text.h"
 #include "platform/trace.h"
 #include "render/gl/shader_gen.h"
 #include "render/math.h"
@@ -384,6 +384,8 @@ class GlDevice final : public Device {
 public:
   explicit GlDevice(const GlDeviceOptions& options) : options_(options) {}
   ~GlDevice() override;
+  using Device::SetRenderState;
+  using Device::SetTextureStageState;
   bool Initialise(std::string* error);
 
   const Caps& GetCaps() const override { return caps_; }
@@ -791,8 +793,7 @@ bool GlDevice::Initialise(std::string* error) {
 
   caps_ = FixedFunctionCaps();
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  caps_.adapterName = renderer ? renderer : "OPENGL";
-  for (char& c : caps_.adapterName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  caps_.adapterName = base::ToUpper(renderer ? renderer : "OPENGL");
   GLint maxSize = 0, maxSamples = 0, uboAlignment = 256;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);

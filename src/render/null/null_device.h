@@ -77,7 +77,11 @@ public:
   std::vector<const Record*> Draws() const;
   void ClearRecords() { records_.clear(); }
 
+  using Device::SetRenderState;
+  using Device::SetTextureStageState;
+
   const Caps& GetCaps() const override { return caps_; }
+  // The recording device stands in for devices of other capabilities.
   Caps& MutableCaps() { return caps_; }
   DeviceStats Stats() const override { return stats_; }
   std::uint32_t BackBufferWidth() const override { return width_; }

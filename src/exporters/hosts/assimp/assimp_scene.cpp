@@ -1,5 +1,7 @@
 #include "exporters/hosts/assimp/assimp_scene.h"
 
+#include "base/path.h"
+#include "base/text.h"
 #include "exporters/common/text.h"
 
 #include <assimp/BaseImporter.h>
@@ -183,7 +185,7 @@ private:
     std::string hint(texture->achFormatHint, strnlen(texture->achFormatHint, sizeof texture->achFormatHint));
     const bool compressed = texture->mHeight == 0;
     std::string extension = compressed ? SafeFileName(hint.empty() ? std::string("bin") : hint) : "tga";
-    std::string name = texture->mFilename.length > 0 ? FileNamePart(FromAiString(texture->mFilename)) : "";
+    std::string name = texture->mFilename.length > 0 ? base::FileNamePart(FromAiString(texture->mFilename)) : "";
     name = name.empty() ? stem_ + "_texture" + std::to_string(index) + "." + extension : SafeFileName(name);
     if (name.find('.') == std::string::npos) name += "." + extension;
     embeddedNames_[index] = name;
@@ -527,7 +529,7 @@ LoadResult LoadScene(const std::string& path, const LoadOptions& options) {
   const aiScene* ai = importer.ReadFile(path, kImportFlags);
   std::filesystem::path file(path);
   std::string extension = file.extension().string();
-  bool fbx = EqualsNoCase(extension, ".fbx");
+  bool fbx = base::EqualsNoCase(extension, ".fbx");
   LoadResult result = Convert(ai, importer, SafeFileName(file.stem().string()), fbx, options);
   if (!result.scene || !options.useSidecar) return result;
   Sidecar sidecar;
@@ -548,7 +550,7 @@ LoadResult LoadSceneFromMemory(std::span<const std::uint8_t> bytes, const std::s
   Configure(importer);
   if (bytes.empty()) return {nullptr, "the file is empty", {}, {}};
   const aiScene* ai = importer.ReadFileFromMemory(bytes.data(), bytes.size(), kImportFlags, formatHint.c_str());
-  return Convert(ai, importer, "embedded", EqualsNoCase(formatHint, "fbx"), options);
+  return Convert(ai, importer, "embedded", base::EqualsNoCase(formatHint, "fbx"), options);
 }
 
 } // namespace exporters::assimp_host

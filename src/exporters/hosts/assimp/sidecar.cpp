@@ -1,5 +1,6 @@
 #include "exporters/hosts/assimp/sidecar.h"
 
+#include "base/file_io.h"
 #include "formats/binary_io.h"
 #include "plugins/attributes/kivrel.h"
 
@@ -258,7 +259,7 @@ bool LoadSidecar(const std::string& inputPath, Sidecar& out, std::string& error)
     return true;
   }
   std::vector<std::uint8_t> bytes;
-  if (!formats::ReadFileBytes(path, bytes, std::size_t{64} << 20)) {
+  if (!base::ReadFileBytes(path, bytes, std::size_t{64} << 20)) {
     error = "cannot read " + path;
     return false;
   }
