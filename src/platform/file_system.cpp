@@ -170,7 +170,11 @@ bool IsDirectory(std::string_view name) {
 }
 
 bool ReadFile(std::string_view name, std::vector<std::uint8_t>& out, std::size_t maxBytes) {
-  return base::ReadFileBytes(ResolvePath(name), out, maxBytes);
+  const std::string resolved = ResolvePath(name);
+  if (base::ReadFileBytes(resolved, out, maxBytes)) return true;
+  struct stat info;
+  if (::stat(resolved.c_str(), &info) != 0 && errno == ENOENT) RecordMissing(name);
+  return false;
 }
 
 bool CreateDirectories(std::string_view path) {

@@ -4,9 +4,11 @@
 #include "command.h"
 #include "render/image.h"
 #include "render/image_ops.h"
+#include "render_test_model.h"
 
 #include <cairo-ft.h>
 #include <ft2build.h>
+#include <unistd.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
@@ -316,7 +318,36 @@ int RunContactSheet(const Args& args) {
     std::fprintf(stderr, "usage: strumvale-tool contact-sheet DATA_DIR OUT.png\n");
     return 2;
   }
-  return MakeContactSheet(args[0], args[1]) ? 0 : 1;
+  // Models are drawn lit and framed as render-test --model draws them, each
+  // through a picture in a scratch folder.
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("strumvale-sheet-" + std::to_string(::getpid()));
+  std::error_code ec;
+  std::filesystem::create_directories(scratch, ec);
+  SetContactSheetModelDrawer([&scratch](cairo_t* cr, double x, double y, double size, const std::string& path) {
+    const std::string picture = (scratch / "model.png").string();
+    cairo_surface_t* image = nullptr;
+    if (RenderModelPicture(path, picture)) image = cairo_image_surface_create_from_png(picture.c_str());
+    if (!image || cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+      if (image) cairo_surface_destroy(image);
+      EmptyModelCell(cr, x, y, size, path);
+      return;
+    }
+    const double w = cairo_image_surface_get_width(image);
+    const double h = cairo_image_surface_get_height(image);
+    const double scale = std::min(size / w, size / h);
+    cairo_save(cr);
+    cairo_translate(cr, x + (size - w * scale) / 2, y + (size - h * scale) / 2);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(image);
+  });
+  const bool ok = MakeContactSheet(args[0], args[1]);
+  std::filesystem::remove_all(scratch, ec);
+  return ok ? 0 : 1;
 }
 
 CommandRegistrar contactSheet({"contact-sheet",

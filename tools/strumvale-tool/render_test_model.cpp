@@ -34,6 +34,7 @@
 #include "render/image_ops.h"
 #include "render/image_write.h"
 #include "render/ref_manager.h"
+#include "render_test_model.h"
 #include "settings/settings.h"
 
 namespace tool {
@@ -184,8 +185,18 @@ int RunRenderTestModel(const Args& args) {
     std::fprintf(stderr, "render-test --model: cannot write %s\n", file.c_str());
     return 1;
   }
+  const float frame = static_cast<float>(std::atof(OptionValue(args, "--frame", "0").c_str()));
+  const int animation = std::atoi(OptionValue(args, "--animation", "0").c_str());
+  return RenderModelPicture(file, out, frame, animation, OptionValue(args, "--list")) ? 0 : 1;
+}
+
+} // namespace
+
+bool RenderModelPicture(const std::string& modelFile, const std::string& out, float frame, int animation,
+                        const std::string& animationList) {
+  const std::string file = std::filesystem::absolute(modelFile).string();
   OffscreenDevice offscreen = CreateOffscreenDevice(kWidth, kHeight, "render-test --model");
-  if (!offscreen.device) return 1;
+  if (!offscreen.device) return false;
   std::unique_ptr<render::Device>& device = offscreen.device;
   const std::string folder = std::filesystem::path(file).parent_path().string() + "/";
   int result = 0;
@@ -196,15 +207,14 @@ int RunRenderTestModel(const Args& args) {
     const render::Vec3 light = render::Normalize(render::Vec3{0.4f, 0.8f, -0.6f}); // towards the light
     device->BeginScene();
     if (morph) {
-      CMorphObject* object = CreateMorphObject(resources, *device, file, OptionValue(args, "--list"));
+      CMorphObject* object = CreateMorphObject(resources, *device, file, animationList);
       if (!object->Morph()->IsLoaded()) {
         std::fprintf(stderr, "render-test --model: %s did not load\n", file.c_str());
         result = 1;
       } else {
-        const float frame = static_cast<float>(std::atof(OptionValue(args, "--frame", "0").c_str()));
         const bool listed = !object->Animations().empty();
         if (listed) {
-          object->PoseAt(std::atoi(OptionValue(args, "--animation", "0").c_str()), frame);
+          object->PoseAt(animation, frame);
         } else {
           const auto stored = static_cast<std::uint32_t>(std::max(0.0f, frame));
           object->Morph()->Refresh(stored, stored, 0.0f);
@@ -230,8 +240,10 @@ int RunRenderTestModel(const Args& args) {
       result = 1;
     }
   }
-  return result;
+  return result == 0;
 }
+
+namespace {
 
 CommandModeRegistrar renderTestModel({"render-test", "--model",
                                       "render-test --model FILE OUT.png   draw a model or morph object, lit and framed",
