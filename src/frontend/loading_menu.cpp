@@ -42,7 +42,9 @@ void CLoadingMenu::Present(render::Device& device, bool clearFirst) {
   device.SetTransform(render::TransformType::View, camera_.View());
   device.SetTransform(render::TransformType::Projection, camera_.Projection());
   if (backdrop_) {
-    backdrop_->Draw(device, render::Scaling(camera_.Aspect(), 1.0f, 1.0f), render::Vec3{0.0f, 0.0f, 1.0f});
+    // Models take their whole world-to-view transform.
+    backdrop_->Draw(device, render::Scaling(camera_.Aspect(), 1.0f, 1.0f) * camera_.View(),
+                    render::Vec3{0.0f, 0.0f, 1.0f});
   }
   render::BeginOverlayPass(device);
   if (picture_) picture_->Draw(device);

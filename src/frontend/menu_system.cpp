@@ -162,9 +162,11 @@ void MenuSystem::Draw3D() {
   device.SetTransform(render::TransformType::View, camera_.View());
   device.SetTransform(render::TransformType::Projection, camera_.Projection());
   if (transition_.Running()) {
-    transition_.DrawPlane(device, PlaneWorld());
+    transition_.DrawPlane(device, PlaneWorld(), camera_.View());
   } else {
-    if (backdropActive_ && backdrop_) backdrop_->Draw(device, PlaneWorld(), render::Vec3{0.0f, 0.0f, 1.0f});
+    // Models take their whole world-to-view transform.
+    if (backdropActive_ && backdrop_)
+      backdrop_->Draw(device, PlaneWorld() * camera_.View(), render::Vec3{0.0f, 0.0f, 1.0f});
     if (CMenu* menu = Current()) menu->Draw3D();
   }
 }

@@ -92,7 +92,7 @@ float ScreenTransition::FadeAlpha() const {
   return 0.0f;
 }
 
-void ScreenTransition::DrawPlane(render::Device& device, const render::Matrix& world) {
+void ScreenTransition::DrawPlane(render::Device& device, const render::Matrix& world, const render::Matrix& view) {
   // The page shows its own colours unlit, whatever the model's materials say.
   device.SetRenderState(RenderState::Lighting, 0);
   device.SetRenderState(RenderState::CullMode, static_cast<std::uint32_t>(render::CullMode::None));
@@ -102,10 +102,11 @@ void ScreenTransition::DrawPlane(render::Device& device, const render::Matrix& w
   device.SetTextureStageState(0, TextureStageState::AlphaOp, static_cast<std::uint32_t>(render::TextureOp::SelectArg1));
   device.SetTextureStageState(0, TextureStageState::AlphaArg1, render::texarg::kTexture);
   if (morph_ && morph_->Morph() && morph_->Morph()->Geometry().Drawable()) {
-    morph_->DrawGeometryOnly(device, world, true);
+    morph_->DrawGeometryOnly(device, world * view, true);
   } else if (plane_ && plane_->IsLoaded() && plane_->Geometry().Drawable()) {
-    plane_->DrawGeometryOnly(device, world);
+    plane_->DrawGeometryOnly(device, world * view);
   } else {
+    device.SetTransform(render::TransformType::View, view);
     DrawFlatPage(device, world);
   }
   device.SetTexture(0, nullptr);

@@ -63,7 +63,7 @@ public:
 
   // The animated plane carrying the captured page, seen by `view` and
   // `projection`.
-  void DrawPlane(render::Device& device, const render::Matrix& world);
+  void DrawPlane(render::Device& device, const render::Matrix& world, const render::Matrix& view);
   void DrawFade(render::Device& device);
 
   ScreenCapture* CaptureTarget() const { return capture_.get(); }
