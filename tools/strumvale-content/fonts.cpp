@@ -7,6 +7,7 @@
 // spacing -4 and extra spacing 4: each glyph quad is then 4 texels wider than
 // its advance, room for the outline.
 
+#include "art_common.h"
 #include "font_faces.h"
 #include "generators.h"
 #include "image_util.h"
@@ -74,36 +75,14 @@ void StarPath(cairo_t* cr, double cx, double cy, double outer, double inner) {
 
 // Fills the current path in the style: shadow, outline, then the gradient
 // fill from `top` to `bottom` (user coordinates). Consumes the path.
-void PaintStyled(cairo_t* cr, const BankStyle& style, double top, double bottom) {
-  cairo_path_t* path = cairo_copy_path(cr);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  if (style.shadow > 0) {
-    cairo_new_path(cr);
-    cairo_save(cr);
-    cairo_translate(cr, style.shadow, style.shadow);
-    cairo_append_path(cr, path);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
-    cairo_set_line_width(cr, 2 * style.outlineWidth + 1);
-    cairo_stroke_preserve(cr);
-    cairo_fill(cr);
-    cairo_restore(cr);
-  }
-  if (style.outlineWidth > 0) {
-    cairo_new_path(cr);
-    cairo_append_path(cr, path);
-    SetRgb(cr, style.outline);
-    cairo_set_line_width(cr, 2 * style.outlineWidth);
-    cairo_stroke(cr);
-  }
-  cairo_new_path(cr);
-  cairo_append_path(cr, path);
-  cairo_pattern_t* fill = cairo_pattern_create_linear(0, top, 0, bottom);
-  AddStop(fill, 0, style.fillTop);
-  AddStop(fill, 1, style.fillBottom);
-  cairo_set_source(cr, fill);
-  cairo_fill(cr);
-  cairo_pattern_destroy(fill);
-  cairo_path_destroy(path);
+void PaintStyled(cairo_t* cr, const BankStyle& bank, double top, double bottom) {
+  art::TextStyle style;
+  style.fillTop = bank.fillTop;
+  style.fillBottom = bank.fillBottom;
+  style.outline = bank.outline;
+  style.outlineWidth = bank.outlineWidth;
+  style.shadow = bank.shadow;
+  art::PaintPath(cr, style, top, bottom);
 }
 
 std::string WidthFile(const std::array<int, 256>& widths) {
