@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/game_state_queue.h"
+#include "common/counting_allocator.h"
 #include "formats/tmd.h"
 #include "gameplay/highway.h"
 #include "gameplay/play_screen.h"
@@ -29,23 +30,6 @@
 #include "settings/settings.h"
 #include "support/chart_text.h"
 #include "support/temp_dir.h"
-
-namespace {
-
-std::atomic<std::uint64_t> allocations{0};
-
-} // namespace
-
-__attribute__((noinline)) void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-__attribute__((noinline)) void* operator new[](std::size_t size) { return operator new(size); }
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -182,9 +166,9 @@ void GlFrame(benchmark::State& state, bool withPlay) {
   for (int i = 0; i < 3; ++i) one(); // warm-up: programs, rings
   std::uint64_t allocated = 0;
   for (auto _ : state) {
-    const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = bench::Allocations();
     one();
-    allocated += allocations.load(std::memory_order_relaxed) - before;
+    allocated += bench::Allocations() - before;
   }
   state.counters["allocs/frame"] = static_cast<double>(allocated) / static_cast<double>(state.iterations());
   if (allocated != 0) state.SkipWithError("a steady frame allocated");

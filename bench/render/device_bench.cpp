@@ -14,28 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "common/counting_allocator.h"
 #include "platform/gl_context.h"
 #include "render/device.h"
 #include "render/gl/gl_device.h"
 #include "render/math.h"
 #include "render/texel.h"
-
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-} // namespace
-
-// Counting replacements of the global allocation functions (kept out of
-// line so the compiler pairs them correctly).
-__attribute__((noinline)) void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-__attribute__((noinline)) void* operator new[](std::size_t size) { return operator new(size); }
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -138,7 +122,7 @@ struct Scene {
     device->SetVertexFormat(kFormat);
     device->SetStreamSource(vertices.get(), sizeof(Vertex));
     device->SetIndices(indices.get(), 0);
-    std::uint64_t before = allocations.load(std::memory_order_relaxed);
+    std::uint64_t before = bench::Allocations();
     for (int i = 0; i < kDrawCalls; ++i) {
       device->SetTexture(0, textures[std::size_t(i) % textures.size()].get());
       device->SetMaterial(materials[std::size_t(i) % materials.size()]);
@@ -147,7 +131,7 @@ struct Scene {
       device->SetRenderState(RenderState::ZWriteEnable, i % 16 != 0);
       device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 24, 0, 12);
     }
-    std::uint64_t drawAllocations = allocations.load(std::memory_order_relaxed) - before;
+    std::uint64_t drawAllocations = bench::Allocations() - before;
     device->EndScene();
     device->Present();
     // Reading the picture back waits for the software renderer to finish.
