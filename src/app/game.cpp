@@ -9,6 +9,7 @@
 #include "audio/engine/sound.h"
 #include "audio/sound_bank.h"
 #include "audio/sound_loader.h"
+#include "audio/sound_resources.h"
 #include "gameplay/autoplay.h"
 #include "gameplay/play_sounds.h"
 #include "input/actions.h"
@@ -62,16 +63,6 @@ std::string AbsoluteDirectory(const std::string& directory) {
   return text;
 }
 
-// Sounds for the resource manager's cache: made by the sound system and
-// given back to it when the cache lets them go.
-render::ResourcePtr<audio::engine::Sound> MakeCachedSound(audio::engine::System* system, const std::string& path,
-                                                          bool loop) {
-  audio::engine::Sound* sound =
-      LoadSound(system, path, loop ? audio::engine::kModeLooping : audio::engine::kModeOneShot);
-  if (!sound) return render::NullResourcePtr<audio::engine::Sound>();
-  return render::ResourcePtr<audio::engine::Sound>(sound, [](audio::engine::Sound* s) { s->Release(); });
-}
-
 } // namespace
 
 CGame::CGame(const app::AppOptions& options) : options_(options) {
@@ -110,9 +101,7 @@ CGame::CGame(const app::AppOptions& options) : options_(options) {
   audioOptions.output = options.headless ? audio::engine::OutputType::Silent : audio::engine::OutputType::Auto;
   std::unique_ptr<audio::engine::System> system = InitAudio(audioOptions);
   audio::engine::System* sound = system.get();
-  if (system) resources_->SetSoundSystem(render::MakeResourcePtr(std::move(system)));
-  resources_->SetSoundFactory(
-      [sound](const std::string& path, bool loop) { return MakeCachedSound(sound, path, loop); });
+  audio::InstallSoundSystem(*resources_, std::move(system));
   CSettings* settings = settings_.get();
   music_ = std::make_unique<MusicPlayer>(
       sound,
@@ -415,7 +404,7 @@ Result CGame::Update() {
   if (music_) music_->Update();
   if (resources_) {
     resources_->Update(dt);
-    if (audio::engine::System* sound = resources_->SoundSystem()) sound->Update(dt);
+    if (audio::engine::System* sound = audio::SoundSystem(*resources_)) sound->Update(dt);
   }
 
   if (options_.screenshotAtFrame >= 0 && framesUpdated_ == options_.screenshotAtFrame) TakeScreenshot();

@@ -10,6 +10,7 @@
 #include "app/input_script.h"
 #include "app/play_link.h"
 #include "audio/music_player.h"
+#include "audio/sound_resources.h"
 #include "base/game_state_queue.h"
 #include "frontend/loading_menu.h"
 #include "frontend/menu_system.h"
@@ -78,7 +79,7 @@ public:
   SoundBank* PlaySoundBank() const { return playBank_.get(); }
   MusicPlayer* Music() const { return music_.get(); }
   CRefManager* Resources() const { return resources_.get(); }
-  audio::engine::System* SoundSystem() const { return resources_ ? resources_->SoundSystem() : nullptr; }
+  audio::engine::System* SoundSystem() const { return resources_ ? audio::SoundSystem(*resources_) : nullptr; }
   overlay::FrameRateLabel* FpsLabel() const { return fpsLabel_.get(); }
   using CDX8App::Device;
   bool ObjectsCreated() const { return objectsCreated_; }

@@ -2,6 +2,7 @@
 
 #include "audio/engine/sound.h"
 #include "audio/engine/system.h"
+#include "audio/sound_resources.h"
 #include "frontend/menu_art.h"
 #include "render/ref_manager.h"
 
@@ -13,7 +14,7 @@ void MenuSounds::Load(CRefManager& resources) {
   Release();
   resources_ = &resources;
   const char* files[] = {art::kMoveSound, art::kForwardSound, art::kBackSound};
-  for (std::size_t i = 0; i < sounds_.size(); ++i) sounds_[i] = resources.GetSound(files[i], false);
+  for (std::size_t i = 0; i < sounds_.size(); ++i) sounds_[i] = audio::GetSound(resources, files[i], false);
 }
 
 void MenuSounds::Release() {
@@ -31,7 +32,7 @@ void MenuSounds::Play(MenuSound sound) {
   last_ = index;
   audio::engine::Sound* data = sounds_[index];
   if (!data || !resources_) return;
-  if (audio::engine::System* system = resources_->SoundSystem()) {
+  if (audio::engine::System* system = audio::SoundSystem(*resources_)) {
     audio::engine::Channel channel;
     system->PlaySound(data, false, &channel);
   }

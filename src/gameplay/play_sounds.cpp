@@ -1,5 +1,6 @@
 #include "gameplay/play_sounds.h"
 
+#include "audio/sound_resources.h"
 #include "render/ref_manager.h"
 
 #include <string>
@@ -7,7 +8,7 @@
 namespace gameplay {
 
 audio::engine::Sound* ResourceSoundCache::GetSound(std::string_view name, unsigned flags) {
-  return resources_.GetSound(std::string(name), (flags & audio::engine::kLoopNormal) != 0);
+  return audio::GetSound(resources_, std::string(name), (flags & audio::engine::kLoopNormal) != 0);
 }
 
 void ResourceSoundCache::ReleaseSound(audio::engine::Sound* sound) {

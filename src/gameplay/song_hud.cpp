@@ -1,5 +1,6 @@
 #include "gameplay/song_hud.h"
 
+#include "audio/sound_resources.h"
 #include "base/game_state_queue.h"
 #include "base/random.h"
 #include "gameplay/play_sounds.h"
@@ -44,7 +45,7 @@ void SongHud::Load(render::Device& device, CRefManager& resources) {
                                           CSprite::kAnchorCentre);
   completion_->SetPosition(512.0f, 384.0f);
   soundCache_ = std::make_unique<ResourceSoundCache>(resources);
-  sounds_ = std::make_unique<SoundBank>(resources.SoundSystem(), soundCache_.get());
+  sounds_ = std::make_unique<SoundBank>(audio::SoundSystem(resources), soundCache_.get());
   for (std::size_t i = 0; i < kMenuSounds.size(); ++i) sounds_->AddSound(static_cast<int>(i), kMenuSounds[i], false);
   bannerLabels_[0] = std::make_unique<CTextLabel>(device, fontMaterial_, font_, "Star Power Ready!", 512.0f,
                                                   kBannerHidden, 1.0f, CTextLabel::kCentre, false);

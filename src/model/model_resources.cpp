@@ -10,7 +10,7 @@
 CModel* GetModel(CRefManager& resources, render::Device& device, const std::string& file,
                  const std::string& textureFolder, bool ignorePivots, bool withMaterials, bool unique) {
   const std::string key = resources.NormalizeKey(file);
-  return resources.Models().GetOrLoad(key, unique, [&] {
+  return resources.Cache<CModel>().GetOrLoad(key, unique, [&] {
     auto model = std::make_unique<CModel>(&resources, resources.Settings());
     std::string folder = textureFolder.empty() ? std::string() : resources.NormalizeKey(textureFolder);
     if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -21,7 +21,7 @@ CModel* GetModel(CRefManager& resources, render::Device& device, const std::stri
 
 CMorphModel* GetMorphModel(CRefManager& resources, render::Device& device, const std::string& file) {
   const std::string key = resources.NormalizeKey(file);
-  return resources.MorphModels().GetOrLoad(key, false, [&] {
+  return resources.Cache<CMorphModel>().GetOrLoad(key, false, [&] {
     auto morph = std::make_unique<CMorphModel>(&resources, resources.Settings());
     morph->Load(device, key);
     return morph;
@@ -32,5 +32,5 @@ CMorphObject* CreateMorphObject(CRefManager& resources, render::Device& device, 
                                 const std::string& listFile) {
   auto object = std::make_unique<CMorphObject>(&resources, resources.Settings());
   object->Load(device, file, listFile);
-  return resources.MorphObjects().Add(std::string(), std::move(object)).resource.get();
+  return resources.Cache<CMorphObject>().Add(std::string(), std::move(object)).resource.get();
 }

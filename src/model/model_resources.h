@@ -1,21 +1,34 @@
 #pragma once
 // The resource manager's entries for models and morph animation. The
-// manager (render/ref_manager.h) holds typed caches for these kinds without
-// knowing them; these functions fill them, so the render library never
-// depends on the model library.
+// manager (render/ref_manager.h) makes a typed cache for each kind that
+// declares its purge order here; these functions fill them, so the render
+// library never depends on the model library.
 //
 // Names are normalised by CRefManager::NormalizeKey; the key is also the
 // path the file is opened under.
 
 #include <string>
 
+#include "render/resource_cache.h"
+
 class CModel;
 class CMorphModel;
 class CMorphObject;
 class CRefManager;
-namespace render {
-class Device;
-}
+
+// Models and morph objects hold materials and morph data: purged first.
+template <>
+struct render::CacheTraits<CModel> {
+  static constexpr int kPurgeOrder = 10;
+};
+template <>
+struct render::CacheTraits<CMorphObject> {
+  static constexpr int kPurgeOrder = 30;
+};
+template <>
+struct render::CacheTraits<CMorphModel> {
+  static constexpr int kPurgeOrder = 40;
+};
 
 // The model of `file`, shared unless `unique` is set. A file that cannot be
 // loaded still gives a cached model that draws nothing. `textureFolder`

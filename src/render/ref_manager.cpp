@@ -1,6 +1,7 @@
 #include "render/ref_manager.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/text.h"
 #include "render/cube_texture.h"
@@ -9,17 +10,24 @@
 #include "render/resource_names.h"
 #include "render/video_source.h"
 
+namespace render {
+void CacheTraits<CMaterial>::Invalidate(CMaterial& material) { material.InvalidateRenderTarget(); }
+void CacheTraits<CMaterial>::Restore(CMaterial& material, Device& device) { material.RestoreRenderTarget(device); }
+void CacheTraits<CCubeTexture>::Invalidate(CCubeTexture& cube) { cube.Invalidate(); }
+void CacheTraits<CCubeTexture>::Restore(CCubeTexture& cube, Device& device) { cube.Restore(device); }
+} // namespace render
+
 CRefManager::CRefManager(CSettings* settings, std::string gameFolder)
-    : settings_(settings), gameFolder_(std::move(gameFolder)) {
-  cubes_.SetDeviceHooks([](CCubeTexture& cube) { cube.Invalidate(); },
-                        [](CCubeTexture& cube, render::Device& device) { cube.Restore(device); });
-  materials_.SetDeviceHooks([](CMaterial& material) { material.InvalidateRenderTarget(); },
-                            [](CMaterial& material, render::Device& device) { material.RestoreRenderTarget(device); });
-}
+    : settings_(settings), gameFolder_(std::move(gameFolder)) {}
 
 CRefManager::~CRefManager() {
   ReleaseAll();
-  soundSystem_.reset();
+  while (!extensions_.empty()) extensions_.pop_back();
+}
+
+void CRefManager::PurgeOrderClash(int order) {
+  std::fprintf(stderr, "resource manager: two kinds of resource share purge order %d\n", order);
+  std::abort();
 }
 
 std::string CRefManager::NormalizeKey(std::string_view name) const { return render::NormalizeKey(name, gameFolder_); }
@@ -34,16 +42,10 @@ std::string CRefManager::MaterialKey(const std::array<std::string, 5>& images) {
   return key;
 }
 
-std::string CRefManager::SkinnedAnimationKey(const std::string& normalisedFile, const std::string& name, float value) {
-  char number[32];
-  std::snprintf(number, sizeof number, "%.9g", static_cast<double>(value));
-  return normalisedFile + '\x1F' + name + '\x1F' + number;
-}
-
 CMaterial* CRefManager::LoadMaterial(render::Device& device, const std::array<std::string, 5>& images, bool unique) {
   std::array<std::string, 5> keys;
   for (std::size_t i = 0; i < images.size(); ++i) keys[i] = images[i].empty() ? std::string() : NormalizeKey(images[i]);
-  return materials_.GetOrLoad(MaterialKey(keys), unique, [&] {
+  return Cache<CMaterial>().GetOrLoad(MaterialKey(keys), unique, [&] {
     auto material = std::make_unique<CMaterial>(this);
     if (!keys[1].empty())
       material->LoadBaseWithAlpha(device, keys[0], keys[1]);
@@ -72,32 +74,32 @@ CMaterial* CRefManager::GetSimpleMaterial(render::Device& device, const std::str
   const std::string file = image.empty() ? std::string() : NormalizeKey(image);
   const std::string key = MaterialKey({file, {}, {}, {}, {}});
   if (!unique) {
-    CMaterial* hit = materials_.Share(key, [&](const CMaterial& m) { return m.HasAlpha() == colourKeyOn; });
+    CMaterial* hit = Cache<CMaterial>().Share(key, [&](const CMaterial& m) { return m.HasAlpha() == colourKeyOn; });
     if (hit) return hit;
   }
   auto material = std::make_unique<CMaterial>(this);
   if (!file.empty()) material->LoadBase(device, file, colourKeyOn, colourKey);
-  return materials_.Add(key, std::move(material)).resource.get();
+  return Cache<CMaterial>().Add(key, std::move(material)).resource.get();
 }
 
 CMaterial* CRefManager::AddMaterialRef(CMaterial* material) {
-  return material && materials_.AddRef(material) ? material : nullptr;
+  return material && Cache<CMaterial>().AddRef(material) ? material : nullptr;
 }
 
 CMaterial* CRefManager::AddMaterialRef(std::unique_ptr<CMaterial> material) {
   if (!material) return nullptr;
   std::string key = base::ToUpper(material->ImageName(0));
-  return materials_.Add(std::move(key), std::move(material)).resource.get();
+  return Cache<CMaterial>().Add(std::move(key), std::move(material)).resource.get();
 }
 
 CFont* CRefManager::GetFont(const std::string& file) {
   const std::string key = NormalizeKey(file);
-  return fonts_.GetOrLoad(key, false, [&] { return std::make_unique<CFont>(key); });
+  return Cache<CFont>().GetOrLoad(key, false, [&] { return std::make_unique<CFont>(key); });
 }
 
 CCubeTexture* CRefManager::GetCubeTexture(render::Device& device, const std::string& file) {
   const std::string key = NormalizeKey(file);
-  return cubes_.GetOrLoad(key, false, [&] {
+  return Cache<CCubeTexture>().GetOrLoad(key, false, [&] {
     auto cube = std::make_unique<CCubeTexture>();
     cube->LoadFromFile(device, key);
     return cube;
@@ -107,61 +109,43 @@ CCubeTexture* CRefManager::GetCubeTexture(render::Device& device, const std::str
 CCubeTexture* CRefManager::CreateCubeTexture(render::Device& device, std::uint32_t size, std::uint32_t kind) {
   auto cube = std::make_unique<CCubeTexture>();
   cube->Create(device, size, kind);
-  return cubes_.Add("NONE", std::move(cube)).resource.get();
+  return Cache<CCubeTexture>().Add("NONE", std::move(cube)).resource.get();
 }
 
 render::VideoSource* CRefManager::GetVideo(render::Device& device, const std::string& file, bool autoUpdate) {
   const std::string key = NormalizeKey(file);
-  if (render::VideoSource* hit = videos_.Share(key)) return hit;
+  if (render::VideoSource* hit = Cache<render::VideoSource>().Share(key)) return hit;
   render::ResourcePtr<render::VideoSource> video = render::NullResourcePtr<render::VideoSource>();
   if (videoFactory_) video = videoFactory_(device, key);
   if (!video) video = render::MakeResourcePtr<render::VideoSource>(std::make_unique<render::UnloadedVideo>());
-  auto& entry = videos_.Add(key, std::move(video), file);
+  auto& entry = Cache<render::VideoSource>().Add(key, std::move(video), file);
   entry.autoUpdate = autoUpdate;
   return entry.resource.get();
 }
 
-CRefManager::Sound* CRefManager::GetSound(const std::string& file, bool loop) {
-  const std::string key = NormalizeKey(file);
-  if (Sound* hit = sounds_.Share(key)) return hit;
-  if (!soundFactory_) return nullptr;
-  render::ResourcePtr<Sound> sound = soundFactory_(key, loop);
-  if (!sound) return nullptr;
-  return sounds_.Add(key, std::move(sound), file).resource.get();
-}
-
-std::array<render::ResourceCacheBase*, 12> CRefManager::PurgeOrder() {
-  return {&models_,    &scenes_, &morphObjects_, &morphModels_, &skinnedObjects_, &skinnedMeshes_, &skinnedAnimations_,
-          &materials_, &sounds_, &videos_,       &cubes_,       &fonts_};
-}
-
 std::size_t CRefManager::PurgeUnused() {
   std::size_t removed = 0;
-  for (render::ResourceCacheBase* cache : PurgeOrder()) removed += cache->PurgeUnused();
+  for (auto& [order, slot] : caches_) removed += slot.cache->PurgeUnused();
   return removed;
 }
 
 void CRefManager::ReleaseAll() {
-  for (render::ResourceCacheBase* cache : PurgeOrder()) cache->Clear();
+  for (auto& [order, slot] : caches_) slot.cache->Clear();
 }
 
 void CRefManager::InvalidateDeviceObjects() {
-  skinnedMeshes_.InvalidateDeviceObjects();
-  cubes_.InvalidateDeviceObjects();
-  materials_.InvalidateDeviceObjects();
+  for (auto& [order, slot] : caches_) slot.cache->InvalidateDeviceObjects();
 }
 
 void CRefManager::RestoreDeviceObjects(render::Device& device) {
-  skinnedMeshes_.RestoreDeviceObjects(device);
-  cubes_.RestoreDeviceObjects(device);
-  materials_.RestoreDeviceObjects(device);
+  for (auto& [order, slot] : caches_) slot.cache->RestoreDeviceObjects(device);
 }
 
 void CRefManager::Update(float seconds) {
-  videos_.ForEach([&](render::ResourceEntry<render::VideoSource>& entry) {
+  Cache<render::VideoSource>().ForEach([&](render::ResourceEntry<render::VideoSource>& entry) {
     if (entry.autoUpdate && entry.resource) entry.resource->Update(seconds);
   });
-  materials_.ForEach([&](render::ResourceEntry<CMaterial>& entry) {
+  Cache<CMaterial>().ForEach([&](render::ResourceEntry<CMaterial>& entry) {
     if (entry.resource) entry.resource->UpdateAnimation(seconds);
   });
 }

@@ -10,19 +10,34 @@
 // retrying. Sounds are the exception: a sound that cannot be made is not
 // cached and comes back as nullptr.
 //
-// Kinds built elsewhere (models, scenes, morph data and objects, skinned
-// meshes, objects and animations, sounds, videos) have their caches here,
-// typed but filled by their own code: a kind's get-or-load is
-//   cache.GetOrLoad(manager.NormalizeKey(file), unique, [&] { ...load... })
-// and any device objects it holds are handled through the cache's device
-// hooks. Sounds and videos are made by factories their libraries register.
+// Every kind lives in a typed cache made on first use by Cache<T>(). A kind
+// declares its place in the purge order, and optionally its device-reset
+// hooks, by specialising render::CacheTraits next to its own type, so this
+// manager knows nothing about the libraries above it:
+//
+//   template <> struct render::CacheTraits<CModel> {
+//     static constexpr int kPurgeOrder = 10;
+//     // optional: static void Invalidate(CModel&);
+//     //           static void Restore(CModel&, render::Device&);
+//   };
+//
+// Lower numbers are purged and reset first: kinds built of other assets
+// (models, scenes, morph and skinned objects and meshes, animations) use
+// numbers below 100; materials are 100, sounds 110, videos 120, cube maps
+// 130, fonts 140. A kind's get-or-load lives in its own library:
+//   manager.Cache<T>().GetOrLoad(manager.NormalizeKey(file), unique, [&] { ... })
+// Objects a library keeps beside its caches (the sound system, say) are
+// Extension<T>() objects, destroyed after every cache has been emptied.
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "render/resource_cache.h"
 
@@ -30,27 +45,34 @@ class CSettings;
 class CMaterial;
 class CFont;
 class CCubeTexture;
-class CModel;
-class CStage;
-class CMorphModel;
-class CMorphObject;
-class CSkinnedMesh;
-class CSkinnedObject;
-class CSkeletalAnimation;
-namespace audio::engine {
-class Sound;
-class System;
-} // namespace audio::engine
 namespace render {
 class Device;
 class VideoSource;
+
+template <>
+struct CacheTraits<CMaterial> {
+  static constexpr int kPurgeOrder = 100;
+  static void Invalidate(CMaterial& material);
+  static void Restore(CMaterial& material, Device& device);
+};
+template <>
+struct CacheTraits<VideoSource> {
+  static constexpr int kPurgeOrder = 120;
+};
+template <>
+struct CacheTraits<CCubeTexture> {
+  static constexpr int kPurgeOrder = 130;
+  static void Invalidate(CCubeTexture& cube);
+  static void Restore(CCubeTexture& cube, Device& device);
+};
+template <>
+struct CacheTraits<CFont> {
+  static constexpr int kPurgeOrder = 140;
+};
 } // namespace render
 
 class CRefManager {
 public:
-  using Sound = audio::engine::Sound;
-  // Makes a sound from a normalised path; nullptr when it cannot.
-  using SoundFactory = std::function<render::ResourcePtr<Sound>(const std::string& path, bool loop)>;
   // Opens a video from a normalised path (looping); never nullptr.
   using VideoFactory =
       std::function<render::ResourcePtr<render::VideoSource>(render::Device& device, const std::string& path)>;
@@ -86,32 +108,30 @@ public:
   CCubeTexture* CreateCubeTexture(render::Device& device, std::uint32_t size, std::uint32_t kind);
   // The entry remembers autoUpdate from the first request.
   render::VideoSource* GetVideo(render::Device& device, const std::string& file, bool autoUpdate);
-  Sound* GetSound(const std::string& file, bool loop);
+
+  // The cache of kind T, made (with the kind's device hooks) on first use.
+  template <typename T>
+  render::ResourceCache<T>& Cache();
 
   // One reference less (nothing is destroyed; unknown pointers are ignored).
-  void Release(CMaterial* material) { materials_.Release(material); }
-  void Release(CFont* font) { fonts_.Release(font); }
-  void Release(CCubeTexture* cube) { cubes_.Release(cube); }
-  void Release(render::VideoSource* video) { videos_.Release(video); }
-  void Release(Sound* sound) { sounds_.Release(sound); }
-  void Release(CModel* model) { models_.Release(model); }
-  void Release(CStage* scene) { scenes_.Release(scene); }
-  void Release(CMorphModel* morph) { morphModels_.Release(morph); }
-  void Release(CMorphObject* object) { morphObjects_.Release(object); }
-  void Release(CSkinnedMesh* mesh) { skinnedMeshes_.Release(mesh); }
-  void Release(CSkinnedObject* object) { skinnedObjects_.Release(object); }
-  void Release(CSkeletalAnimation* animation) { skinnedAnimations_.Release(animation); }
+  template <typename T>
+  void Release(T* resource) {
+    Cache<T>().Release(resource);
+  }
 
-  // Destroys every asset whose count is 0, cache by cache: models, scenes,
-  // morph objects, morph data, skinned objects, skinned meshes, skinned
-  // animations, materials, sounds, videos, cube maps, fonts. Returns how
-  // many were destroyed.
+  // The one T kept beside the caches, default-made on first use.
+  template <typename T>
+  T& Extension();
+
+  // Destroys every asset whose count is 0, cache by cache in purge order
+  // (see above). Returns how many were destroyed.
   std::size_t PurgeUnused();
   // Destroys everything regardless of counts, in the same order.
   void ReleaseAll();
 
-  // Around a device reset: skinned meshes' dynamic buffers, cube maps,
-  // materials' render targets; released in that order and made again in it.
+  // Around a device reset: the caches with device hooks (skinned meshes'
+  // dynamic buffers, materials' render targets, cube maps), released in
+  // purge order and made again in it.
   void InvalidateDeviceObjects();
   void RestoreDeviceObjects(render::Device& device);
 
@@ -119,54 +139,72 @@ public:
   // texture animation.
   void Update(float seconds);
 
-  // Factories and the sound system (released after every cache is empty).
-  void SetSoundFactory(SoundFactory factory) { soundFactory_ = std::move(factory); }
   void SetVideoFactory(VideoFactory factory) { videoFactory_ = std::move(factory); }
-  void SetSoundSystem(render::ResourcePtr<audio::engine::System> system) { soundSystem_ = std::move(system); }
-  audio::engine::System* SoundSystem() const { return soundSystem_.get(); }
 
   CSettings* Settings() const { return settings_; }
   const std::string& GameFolder() const { return gameFolder_; }
 
-  // The caches.
-  render::ResourceCache<CModel>& Models() { return models_; }
-  render::ResourceCache<CStage>& Scenes() { return scenes_; }
-  render::ResourceCache<CMorphObject>& MorphObjects() { return morphObjects_; }
-  render::ResourceCache<CMorphModel>& MorphModels() { return morphModels_; }
-  render::ResourceCache<CSkinnedObject>& SkinnedObjects() { return skinnedObjects_; }
-  render::ResourceCache<CSkinnedMesh>& SkinnedMeshes() { return skinnedMeshes_; }
-  render::ResourceCache<CSkeletalAnimation>& SkinnedAnimations() { return skinnedAnimations_; }
-  render::ResourceCache<CMaterial>& Materials() { return materials_; }
-  render::ResourceCache<Sound>& Sounds() { return sounds_; }
-  render::ResourceCache<render::VideoSource>& Videos() { return videos_; }
-  render::ResourceCache<CCubeTexture>& CubeMaps() { return cubes_; }
-  render::ResourceCache<CFont>& Fonts() { return fonts_; }
-
-  // Skinned animations are keyed by file, animation name and a value.
-  static std::string SkinnedAnimationKey(const std::string& normalisedFile, const std::string& name, float value);
   // The key of a material: its five normalised image names.
   static std::string MaterialKey(const std::array<std::string, 5>& images);
 
 private:
+  // A distinct address per type, the same in every library.
+  template <typename T>
+  static const void* TypeKey() {
+    static const char key = 0;
+    return &key;
+  }
+  struct CacheSlot {
+    const void* type = nullptr;
+    std::unique_ptr<render::ResourceCacheBase> cache;
+  };
+  struct ExtensionSlot {
+    const void* type = nullptr;
+    std::unique_ptr<void, void (*)(void*)> object{nullptr, [](void*) {}};
+  };
+  // Aborts when two kinds claim the same purge order (a programming error).
+  [[noreturn]] static void PurgeOrderClash(int order);
+
   CMaterial* LoadMaterial(render::Device& device, const std::array<std::string, 5>& images, bool unique);
-  std::array<render::ResourceCacheBase*, 12> PurgeOrder();
 
   CSettings* settings_;
   std::string gameFolder_;
-  render::ResourcePtr<audio::engine::System> soundSystem_ = render::NullResourcePtr<audio::engine::System>();
-  SoundFactory soundFactory_;
   VideoFactory videoFactory_;
-
-  render::ResourceCache<CModel> models_;
-  render::ResourceCache<CStage> scenes_;
-  render::ResourceCache<CMorphObject> morphObjects_;
-  render::ResourceCache<CMorphModel> morphModels_;
-  render::ResourceCache<CSkinnedObject> skinnedObjects_;
-  render::ResourceCache<CSkinnedMesh> skinnedMeshes_;
-  render::ResourceCache<CSkeletalAnimation> skinnedAnimations_;
-  render::ResourceCache<CMaterial> materials_;
-  render::ResourceCache<Sound> sounds_;
-  render::ResourceCache<render::VideoSource> videos_;
-  render::ResourceCache<CCubeTexture> cubes_;
-  render::ResourceCache<CFont> fonts_;
+  // By purge order.
+  std::map<int, CacheSlot> caches_;
+  // In the order made; destroyed in reverse after the caches.
+  std::vector<ExtensionSlot> extensions_;
 };
+
+template <typename T>
+render::ResourceCache<T>& CRefManager::Cache() {
+  constexpr int order = render::CacheTraits<T>::kPurgeOrder;
+  CacheSlot& slot = caches_[order];
+  if (!slot.cache) {
+    auto cache = std::make_unique<render::ResourceCache<T>>();
+    if constexpr (requires(T & t, render::Device & d) {
+                    render::CacheTraits<T>::Invalidate(t);
+                    render::CacheTraits<T>::Restore(t, d);
+                  }) {
+      cache->SetDeviceHooks([](T& t) { render::CacheTraits<T>::Invalidate(t); },
+                            [](T& t, render::Device& d) { render::CacheTraits<T>::Restore(t, d); });
+    }
+    slot.type = TypeKey<T>();
+    slot.cache = std::move(cache);
+  } else if (slot.type != TypeKey<T>()) {
+    PurgeOrderClash(order);
+  }
+  return static_cast<render::ResourceCache<T>&>(*slot.cache);
+}
+
+template <typename T>
+T& CRefManager::Extension() {
+  for (ExtensionSlot& slot : extensions_)
+    if (slot.type == TypeKey<T>()) return *static_cast<T*>(slot.object.get());
+  ExtensionSlot slot;
+  slot.type = TypeKey<T>();
+  slot.object = std::unique_ptr<void, void (*)(void*)>(new T(), [](void* p) { delete static_cast<T*>(p); });
+  T& made = *static_cast<T*>(slot.object.get());
+  extensions_.push_back(std::move(slot));
+  return made;
+}

@@ -21,6 +21,11 @@ namespace render {
 
 class Device;
 
+// Specialised by every kind the resource manager keeps, next to the kind's
+// own type: its purge order and optional device hooks (see ref_manager.h).
+template <typename T>
+struct CacheTraits;
+
 template <typename T>
 using ResourcePtr = std::unique_ptr<T, void (*)(T*)>;
 

@@ -7,6 +7,7 @@
 #include "audio/engine/wav_writer.h"
 #include "audio/sound_bank.h"
 #include "audio/sound_loader.h"
+#include "audio/sound_resources.h"
 #include "gameplay/autoplay.h"
 #include "gameplay/play_sounds.h"
 #include "gameplay/play_view.h"
@@ -147,8 +148,9 @@ TEST_F(SongHudTest, PlaySoundsComeFromTheResourceCache) {
   options.output = audio::engine::OutputType::Silent;
   ASSERT_EQ(system->Init(32, options), audio::engine::Result::Ok);
   audio::engine::System* raw = system.get();
-  resources.SetSoundFactory([raw](const std::string& path, bool loop) {
-    audio::engine::Sound* sound = LoadSound(raw, path, loop ? 0x2Au : 0x28u);
+  audio::SetSoundFactory(resources, [raw](const std::string& path, bool loop) {
+    audio::engine::Sound* sound =
+        LoadSound(raw, path, loop ? audio::engine::kModeLooping : audio::engine::kModeOneShot);
     if (!sound) return render::NullResourcePtr<audio::engine::Sound>();
     return render::ResourcePtr<audio::engine::Sound>(sound, [](audio::engine::Sound* s) { s->Release(); });
   });
@@ -165,18 +167,18 @@ TEST_F(SongHudTest, PlaySoundsComeFromTheResourceCache) {
     EXPECT_EQ(bank.SoundCount(gameplay::SOUND_EXPLOSION), 1);
     EXPECT_EQ(bank.SoundCount(gameplay::SOUND_INTRO), 1);
     EXPECT_EQ(bank.SoundCount(gameplay::SOUND_STAR_POWER_READY), 0);
-    EXPECT_EQ(resources.Sounds().Size(), 4u);
+    EXPECT_EQ(resources.Cache<audio::engine::Sound>().Size(), 4u);
     // Held by the bank: a purge keeps them.
     resources.PurgeUnused();
-    EXPECT_EQ(resources.Sounds().Size(), 4u);
+    EXPECT_EQ(resources.Cache<audio::engine::Sound>().Size(), 4u);
     EXPECT_TRUE(bank.PlayRandom(gameplay::SOUND_INTRO, 1));
     EXPECT_FALSE(bank.PlayRandom(gameplay::SOUND_STAR_POWER_READY, 1));
     EXPECT_FALSE(bank.PlayRandom(42, 1));
     bank.ReleaseSounds();
   }
   resources.PurgeUnused();
-  EXPECT_EQ(resources.Sounds().Size(), 0u);
-  resources.SetSoundFactory({});
+  EXPECT_EQ(resources.Cache<audio::engine::Sound>().Size(), 0u);
+  audio::SetSoundFactory(resources, {});
 }
 
 TEST(KeyboardPlay, DefaultsAndBindings) {

@@ -403,7 +403,7 @@ TEST_F(ModelLoadTest, GeometryOnlyLoadsRequestNoMaterials) {
   ASSERT_EQ(model->Subsets().size(), 1u);
   EXPECT_EQ(model->Subsets()[0].material, nullptr);
   EXPECT_EQ(model->Subsets()[0].mode, RenderMode::Alpha);
-  EXPECT_EQ(resources.Materials().Size(), 0u);
+  EXPECT_EQ(resources.Cache<CMaterial>().Size(), 0u);
 }
 
 TEST_F(ModelLoadTest, InvisibleMaterialsHideSubsetsAndOnlyCollideableOnesCollide) {
@@ -506,12 +506,12 @@ TEST_F(ModelLoadTest, ModelsAreSharedByKeyAndReleaseTheirMaterials) {
   CModel* separate = GetModel(resources, device, "MODELS/box.tmd", {}, false, true, true);
   EXPECT_NE(separate, first);
   const CMaterial* material = first->Subsets().at(0).material;
-  EXPECT_EQ(separate->Subsets().at(0).material, material); // materials are shared
-  EXPECT_EQ(resources.Materials().RefCount(material), 2u); // one per subset
+  EXPECT_EQ(separate->Subsets().at(0).material, material);        // materials are shared
+  EXPECT_EQ(resources.Cache<CMaterial>().RefCount(material), 2u); // one per subset
   for (int i = 0; i < 2; ++i) resources.Release(first);
   resources.Release(separate);
   EXPECT_EQ(resources.PurgeUnused(), 3u); // both models, then the material they held
-  EXPECT_EQ(resources.Materials().Size(), 0u);
+  EXPECT_EQ(resources.Cache<CMaterial>().Size(), 0u);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "model/model_resources.h"
 #include "model/morph_model.h"
 #include "model/morph_object.h"
 #include "model_fixtures.h"
@@ -244,7 +245,7 @@ TEST_F(MorphTest, MissingFilesLeaveObjectsThatDoNothing) {
   CMorphObject* other = CreateMorphObject(resources, device, "fx\\NONE.tam");
   EXPECT_NE(other, object);
   EXPECT_EQ(other->Morph(), object->Morph());
-  EXPECT_EQ(resources.MorphModels().RefCount(object->Morph()), 2u);
+  EXPECT_EQ(resources.Cache<CMorphModel>().RefCount(object->Morph()), 2u);
 
   formats::TamFile tam = MakeTam(3);
   tam.vertexTotal = 70000; // beyond 16-bit indices

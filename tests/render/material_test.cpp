@@ -195,7 +195,7 @@ TEST_F(MaterialTest, VideoThatCannotPlayBecomesABlackPlaceholder) {
   // The failed video was given back.
   resources.Release(m);
   resources.PurgeUnused();
-  EXPECT_EQ(resources.Videos().Size(), 0u);
+  EXPECT_EQ(resources.Cache<render::VideoSource>().Size(), 0u);
 
   // An "AVI" name that does not exist is an ordinary (missing) picture.
   CMaterial* missing = resources.GetMaterial(device, "gone.avi", "", "", "", "");

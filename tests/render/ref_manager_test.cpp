@@ -60,8 +60,8 @@ TEST_F(RefManagerTest, SpellingsOfOneNameShareOneAsset) {
   CFont* first = resources.GetFont("FONT\\font.ini");
   const char* spellings[] = {"FONT/font.ini", "font//FONT.INI", "Font\\\\Font.ini"};
   for (const char* name : spellings) EXPECT_EQ(resources.GetFont(name), first) << name;
-  EXPECT_EQ(resources.Fonts().Size(), 1u);
-  EXPECT_EQ(resources.Fonts().RefCount(first), 4u);
+  EXPECT_EQ(resources.Cache<CFont>().Size(), 1u);
+  EXPECT_EQ(resources.Cache<CFont>().RefCount(first), 4u);
   EXPECT_EQ(first->GetAdvance(0), 5);
 }
 
@@ -72,7 +72,7 @@ TEST_F(RefManagerTest, MissingFilesAreCachedNotLoadedAndNotRetried) {
   test::WriteSolidPng(dir, "MENUS/none.png", 4, 0xFF00FF00u);
   EXPECT_EQ(resources.GetImageMaterial(device, "menus/none.png", "menus/nonea.png"), a);
   EXPECT_FALSE(a->IsLoaded());
-  EXPECT_EQ(resources.Materials().Size(), 1u);
+  EXPECT_EQ(resources.Cache<CMaterial>().Size(), 1u);
 }
 
 TEST_F(RefManagerTest, UniqueRequestsMakeSeparatelyPurgedAssets) {
@@ -80,14 +80,14 @@ TEST_F(RefManagerTest, UniqueRequestsMakeSeparatelyPurgedAssets) {
   CMaterial* shared = resources.GetMaterial(device, "a.png", "", "", "", "");
   CMaterial* own = resources.GetMaterial(device, "a.png", "", "", "", "", true);
   ASSERT_NE(shared, own);
-  EXPECT_EQ(resources.Materials().At(0).key, resources.Materials().At(1).key);
+  EXPECT_EQ(resources.Cache<CMaterial>().At(0).key, resources.Cache<CMaterial>().At(1).key);
   // A shared request finds the first of the two.
   EXPECT_EQ(resources.GetMaterial(device, "A.PNG", "", "", "", ""), shared);
 
   resources.Release(own);
   EXPECT_EQ(resources.PurgeUnused(), 1u);
-  EXPECT_TRUE(resources.Materials().Contains(shared));
-  EXPECT_FALSE(resources.Materials().Contains(own));
+  EXPECT_TRUE(resources.Cache<CMaterial>().Contains(shared));
+  EXPECT_FALSE(resources.Cache<CMaterial>().Contains(own));
 }
 
 TEST_F(RefManagerTest, PurgeDestroysOnlyEntriesAtZero) {
@@ -97,24 +97,24 @@ TEST_F(RefManagerTest, PurgeDestroysOnlyEntriesAtZero) {
   resources.Release(kept);
   resources.Release(dropped);
   for (int i = 0; i < 3; ++i) resources.PurgeUnused();
-  EXPECT_TRUE(resources.Fonts().Contains(kept));
-  EXPECT_FALSE(resources.Fonts().Contains(dropped));
-  EXPECT_EQ(resources.Fonts().RefCount(kept), 1u);
+  EXPECT_TRUE(resources.Cache<CFont>().Contains(kept));
+  EXPECT_FALSE(resources.Cache<CFont>().Contains(dropped));
+  EXPECT_EQ(resources.Cache<CFont>().RefCount(kept), 1u);
 }
 
 TEST_F(RefManagerTest, ReleasedAssetIsSharedAgainUntilThePurge) {
   CFont* font = resources.GetFont("f.ini");
   resources.Release(font);
-  EXPECT_EQ(resources.Fonts().RefCount(font), 0u);
+  EXPECT_EQ(resources.Cache<CFont>().RefCount(font), 0u);
   EXPECT_EQ(resources.GetFont("F.INI"), font);
-  EXPECT_EQ(resources.Fonts().RefCount(font), 1u);
+  EXPECT_EQ(resources.Cache<CFont>().RefCount(font), 1u);
 }
 
 TEST_F(RefManagerTest, ExtraReleasesNeitherUnderflowNorTouchOthers) {
   CFont* font = resources.GetFont("f.ini");
   resources.Release(font);
   resources.Release(font); // one too many: the count stays 0
-  EXPECT_EQ(resources.Fonts().RefCount(font), 0u);
+  EXPECT_EQ(resources.Cache<CFont>().RefCount(font), 0u);
   CFont stranger("nothing.ini");
   resources.Release(&stranger); // not cached: ignored
   EXPECT_EQ(resources.PurgeUnused(), 1u);
@@ -127,7 +127,7 @@ TEST_F(RefManagerTest, PurgeKeepsTheRemainingEntriesReachable) {
   EXPECT_EQ(resources.PurgeUnused(), 3u);
   for (int i : {1, 3, 4})
     EXPECT_EQ(resources.GetFont("F" + std::to_string(i) + ".INI"), fonts[static_cast<std::size_t>(i)]);
-  EXPECT_EQ(resources.Fonts().Size(), 3u);
+  EXPECT_EQ(resources.Cache<CFont>().Size(), 3u);
 }
 
 TEST_F(RefManagerTest, SimpleMaterialIsSharedOnlyWithTheSameHasAlpha) {
@@ -150,16 +150,16 @@ TEST_F(RefManagerTest, SimpleMaterialIsSharedOnlyWithTheSameHasAlpha) {
     CMaterial* first = fresh.GetSimpleMaterial(device, c.image, c.firstKey, 0xFF000000u);
     CMaterial* second = fresh.GetSimpleMaterial(device, c.image, c.secondKey, 0xFF000000u);
     EXPECT_EQ(first == second, c.shared) << c.image << " " << c.firstKey << c.secondKey;
-    EXPECT_EQ(fresh.Materials().Size(), c.shared ? 1u : 2u);
-    EXPECT_EQ(fresh.Materials().At(0).key, fresh.Materials().At(fresh.Materials().Size() - 1).key);
+    EXPECT_EQ(fresh.Cache<CMaterial>().Size(), c.shared ? 1u : 2u);
+    EXPECT_EQ(fresh.Cache<CMaterial>().At(0).key, fresh.Cache<CMaterial>().At(fresh.Cache<CMaterial>().Size() - 1).key);
   }
 }
 
 TEST_F(RefManagerTest, AddMaterialRefSharesByPointerOrTakesOwnership) {
   CMaterial* cached = resources.GetMaterial(device, "x.png", "", "", "", "");
   EXPECT_EQ(resources.AddMaterialRef(cached), cached);
-  EXPECT_EQ(resources.Materials().RefCount(cached), 2u);
-  EXPECT_EQ(resources.Materials().Size(), 1u);
+  EXPECT_EQ(resources.Cache<CMaterial>().RefCount(cached), 2u);
+  EXPECT_EQ(resources.Cache<CMaterial>().Size(), 1u);
 
   CMaterial outsider;
   EXPECT_EQ(resources.AddMaterialRef(&outsider), nullptr);
@@ -168,18 +168,18 @@ TEST_F(RefManagerTest, AddMaterialRefSharesByPointerOrTakesOwnership) {
   made->LoadBase(device, "models/Wood.png", false, 0);
   CMaterial* adopted = resources.AddMaterialRef(std::move(made));
   ASSERT_NE(adopted, nullptr);
-  EXPECT_EQ(resources.Materials().Find(adopted)->key, "MODELS/WOOD.PNG");
-  EXPECT_EQ(resources.Materials().RefCount(adopted), 1u);
+  EXPECT_EQ(resources.Cache<CMaterial>().Find(adopted)->key, "MODELS/WOOD.PNG");
+  EXPECT_EQ(resources.Cache<CMaterial>().RefCount(adopted), 1u);
 }
 
 TEST_F(RefManagerTest, PurgingAMaterialFreesItsCubeMapInTheSamePass) {
   test::WriteCubeDds(dir, "env.dds", 8);
   CMaterial* material = resources.GetMaterial(device, "", "", "", "", "env.dds");
   ASSERT_TRUE(material->Flags().cubeLoaded);
-  ASSERT_EQ(resources.CubeMaps().Size(), 1u);
+  ASSERT_EQ(resources.Cache<CCubeTexture>().Size(), 1u);
   resources.Release(material);
   EXPECT_EQ(resources.PurgeUnused(), 2u);
-  EXPECT_EQ(resources.CubeMaps().Size(), 0u);
+  EXPECT_EQ(resources.Cache<CCubeTexture>().Size(), 0u);
 }
 
 TEST_F(RefManagerTest, CubeMapsShareByFileButCreatedOnesNever) {
@@ -191,7 +191,7 @@ TEST_F(RefManagerTest, CubeMapsShareByFileButCreatedOnesNever) {
   CCubeTexture* d1 = resources.CreateCubeTexture(device, 128, 3);
   CCubeTexture* d2 = resources.CreateCubeTexture(device, 128, 3);
   EXPECT_NE(d1, d2);
-  EXPECT_EQ(resources.CubeMaps().Find(d1)->key, "NONE");
+  EXPECT_EQ(resources.Cache<CCubeTexture>().Find(d1)->key, "NONE");
   EXPECT_TRUE(d1->GetTexture()->IsRenderTarget());
   CCubeTexture* blank = resources.CreateCubeTexture(device, 16, 0);
   EXPECT_EQ(blank->GetKind(), CCubeTexture::kBlank);
@@ -260,25 +260,14 @@ TEST_F(RefManagerTest, UpdateAdvancesAutoVideosThenMaterialAnimation) {
   EXPECT_FLOAT_EQ(material->Animation(0).offsetV, -0.5f);
 }
 
-TEST_F(RefManagerTest, SoundsThatCannotBeMadeAreNotCached) {
-  EXPECT_EQ(resources.GetSound("SOUNDS/missing.wav", false), nullptr); // no sound system at all
-  int attempts = 0;
-  resources.SetSoundFactory([&](const std::string& path, bool) {
-    ++attempts;
-    EXPECT_EQ(path, resources.NormalizeKey("SOUNDS/missing.wav"));
-    return render::NullResourcePtr<CRefManager::Sound>();
-  });
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(resources.GetSound("sounds\\missing.wav", true), nullptr);
-  EXPECT_EQ(attempts, 3);
-  EXPECT_EQ(resources.Sounds().Size(), 0u);
-}
-
 TEST_F(RefManagerTest, ReleaseAllDestroysEverythingRegardlessOfCounts) {
   resources.GetFont("a.ini");
   resources.GetMaterial(device, "a.png", "", "", "", "");
   resources.CreateCubeTexture(device, 8, 2);
   resources.ReleaseAll();
-  EXPECT_EQ(resources.Fonts().Size() + resources.Materials().Size() + resources.CubeMaps().Size(), 0u);
+  EXPECT_EQ(
+      resources.Cache<CFont>().Size() + resources.Cache<CMaterial>().Size() + resources.Cache<CCubeTexture>().Size(),
+      0u);
 }
 
 TEST(ResourceCacheTest, KindsDeclaredElsewhereUseTheGenericGetOrLoad) {
@@ -297,6 +286,64 @@ TEST(ResourceCacheTest, KindsDeclaredElsewhereUseTheGenericGetOrLoad) {
   cache.SetDeviceHooks([&](Thing&) { ++invalidated; }, nullptr);
   cache.InvalidateDeviceObjects();
   EXPECT_EQ(invalidated, 2);
+}
+
+} // namespace
+
+// Kinds declared outside the render library get their caches in their
+// declared purge order, with device hooks from their traits, and objects
+// kept beside the caches go last.
+namespace {
+struct Outer {
+  std::vector<std::string>* log;
+  ~Outer() { log->push_back("outer"); }
+};
+struct Inner {
+  std::vector<std::string>* log;
+  ~Inner() { log->push_back("inner"); }
+};
+struct Keeper {
+  std::vector<std::string>* log = nullptr;
+  ~Keeper() {
+    if (log) log->push_back("keeper");
+  }
+};
+} // namespace
+
+template <>
+struct render::CacheTraits<Outer> {
+  static constexpr int kPurgeOrder = 5;
+  static void Invalidate(Outer& o) { o.log->push_back("invalidate outer"); }
+  static void Restore(Outer& o, render::Device&) { o.log->push_back("restore outer"); }
+};
+template <>
+struct render::CacheTraits<Inner> {
+  static constexpr int kPurgeOrder = 6;
+};
+
+namespace {
+
+TEST(RefManagerRegistryTest, KindsArePurgedInTheirDeclaredOrderAndExtensionsLast) {
+  std::vector<std::string> log;
+  render::NullDevice device;
+  {
+    CRefManager resources(nullptr, "/game/");
+    resources.Extension<Keeper>().log = &log;
+    // Made in the opposite order to the purge order.
+    resources.Cache<Inner>().Add("I", std::unique_ptr<Inner>(new Inner{&log}));
+    resources.Cache<Outer>().Add("O", std::unique_ptr<Outer>(new Outer{&log}));
+    EXPECT_EQ(&resources.Extension<Keeper>(), &resources.Extension<Keeper>());
+    resources.InvalidateDeviceObjects();
+    resources.RestoreDeviceObjects(device);
+    EXPECT_EQ(log, (std::vector<std::string>{"invalidate outer", "restore outer"}));
+    log.clear();
+    resources.Release(resources.Cache<Outer>().At(0).resource.get());
+    EXPECT_EQ(resources.PurgeUnused(), 1u);
+    EXPECT_EQ(log, (std::vector<std::string>{"outer"}));
+    resources.Cache<Outer>().Add("O", std::unique_ptr<Outer>(new Outer{&log}));
+    log.clear();
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"outer", "inner", "keeper"}));
 }
 
 } // namespace

@@ -149,7 +149,7 @@ TEST(ScreenCaptureTest, DrawsIntoItsTargetAndClearsItOnRebuild) {
   // Releasing gives the material back to the manager.
   CMaterial* material = capture.Material();
   capture.Release();
-  EXPECT_EQ(resources.Materials().RefCount(material), 0u);
+  EXPECT_EQ(resources.Cache<CMaterial>().RefCount(material), 0u);
   EXPECT_EQ(resources.PurgeUnused(), 1u);
 }
 
