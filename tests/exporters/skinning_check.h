@@ -60,8 +60,9 @@ inline std::vector<exporters::Matrix3> PoseBones(const formats::TsmFile& tsm, co
 
 // Every vertex of every mesh: Σ weight × (offset × scale) × bone world, in
 // the stored frame.
+// Vertices without influences are left out with `boundOnly`.
 inline std::vector<exporters::Point3> SkinnedVertices(const formats::TsmFile& tsm, const formats::TsaFile* tsa,
-                                                      std::size_t sample) {
+                                                      std::size_t sample, bool boundOnly = false) {
   const std::vector<exporters::Matrix3> world = PoseBones(tsm, tsa, sample);
   std::vector<exporters::Point3> out;
   for (const formats::TsmMesh& mesh : tsm.meshes) {
@@ -73,7 +74,7 @@ inline std::vector<exporters::Point3> SkinnedVertices(const formats::TsmFile& ts
         exporters::Point3 offset{influence.offset.x, influence.offset.y, influence.offset.z};
         sum = sum + world[influence.bone].PointTransform(offset * tsm.scale) * influence.weight;
       }
-      out.push_back(sum);
+      if (count > 0 || !boundOnly) out.push_back(sum);
     }
   }
   return out;
