@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "exporters/common/text.h"
 #include "exporters/hosts/assimp/assimp_rig.h"
+#include "exporters/hosts/assimp/assimp_stage.h"
 
 #include <assimp/BaseImporter.h>
 #include <assimp/config.h>
@@ -129,6 +130,7 @@ public:
     for (unsigned i = 0; i < ai_.mNumCameras; ++i) cameras_.insert(FromAiString(ai_.mCameras[i]->mName));
     for (unsigned i = 0; i < ai_.mNumMaterials; ++i) materials_.push_back(&MakeMaterial(*ai_.mMaterials[i], i));
     BuildNodes();
+    ApplyStage(ai_, links_, scene_, result_.warnings);
     RigOptions rig;
     rig.clip = options_.animation;
     if (!ApplyRig(ai_, links_, scene_, rig, result_.warnings, result_.error)) result_.scene.reset();
@@ -492,6 +494,8 @@ std::vector<std::uint32_t> DeriveSmoothingGroups(const TriMesh& mesh, const std:
 }
 
 void ApplySidecar(const Sidecar& sidecar, MemoryScene& scene, std::vector<std::string>& warnings) {
+  if (sidecar.ambient) scene.ambient = *sidecar.ambient;
+  if (sidecar.background) scene.background = *sidecar.background;
   for (const auto& [name, entry] : sidecar.materials) {
     bool found = false;
     for (const auto& material : scene.Materials()) {
