@@ -398,6 +398,25 @@ TEST(SkinnedExport, TagsAreSampledFromTheirObjectTransform) {
   EXPECT_NEAR(record.translation.z, -2.0f, 1e-5f); // y
 }
 
+TEST(TsmExport, TrianglesTakeTheirSlotsMaterial) {
+  MemoryScene scene;
+  MemoryNode& node = test::AddBoxNode(scene, "m_box");
+  std::vector<Mtl*> subs{&scene.AddMaterial("A"), &scene.AddMaterial("B"), &scene.AddMaterial("C")};
+  node.material = &scene.AddMultiMaterial("Multi", subs);
+  auto run = RunBody(scene, CharacterOptions(ExporterKind::TSM), ExporterKind::TSM);
+  formats::TsmFile file = ReadTsmFile(run->path);
+  ASSERT_EQ(file.materials.size(), 3u);
+  const formats::TsmMesh& mesh = file.meshes.at(0);
+  EXPECT_EQ(mesh.materialSlots, 3u);
+  // Side s (faces 2s, 2s + 1) has material id s, reduced modulo 3.
+  for (std::size_t f = 0; f < mesh.triangles.size(); ++f) {
+    EXPECT_EQ(mesh.triangles[f].material, static_cast<std::int32_t>((f / 2) % 3)) << f;
+  }
+  // Without a skin the vertices carry no influences.
+  EXPECT_TRUE(mesh.influences.empty());
+  EXPECT_EQ(node.object->mesh().faces[11].getMatID(), 5); // the scene's mesh is untouched
+}
+
 TEST(SkinnedExport, SphericalMappingNeverDividesByZero) {
   for (Point3 p : {Point3{0, 0, 0}, Point3{0, 0, 1}, Point3{0, 1, 0}, Point3{1, 0, 0}, Point3{0, -2, 0}}) {
     formats::Vec2f st = SphericalTexCoord(p);

@@ -88,14 +88,20 @@ public:
 
     out.name = name;
     out.materialSlots = static_cast<std::uint32_t>(k);
+    // A multi-material's faces take their slot's sub-material (also with a
+    // single slot); any other material is the faces' material. Looked up
+    // once per slot.
+    std::vector<std::int32_t> slotMaterial(static_cast<std::size_t>(k));
+    for (int slot = 0; slot < k; ++slot) {
+      const Mtl* faceMaterial = material && material->IsMultiMtl() ? material->GetSubMtl(slot) : material;
+      slotMaterial[static_cast<std::size_t>(slot)] = materials_.IndexOf(faceMaterial);
+    }
+    out.triangles.reserve(triangles_.size());
     for (const Triangle& t : triangles_) {
       formats::TsmTriangle tri;
       tri.vertices = {static_cast<std::uint32_t>(t.v[0]), static_cast<std::uint32_t>(t.v[2]),
                       static_cast<std::uint32_t>(t.v[1])};
-      // A multi-material's faces take their slot's sub-material (also with a
-      // single slot); any other material is the faces' material.
-      const Mtl* faceMaterial = material && material->IsMultiMtl() ? material->GetSubMtl(t.materialId) : material;
-      tri.material = materials_.IndexOf(faceMaterial);
+      tri.material = slotMaterial[static_cast<std::size_t>(t.materialId)];
       out.triangles.push_back(tri);
     }
     out.texCoords.reserve(vertices_.size());
