@@ -101,6 +101,12 @@ BuildResult BuildTsaFile(const ExportContext& context, formats::TsaFile& out, Er
     return BuildResult::Refused;
   }
 
+  if (samples.size() * nodes.tags.size() > kMaxAnimationRecords) {
+    errors.Record(Format("%zu samples of %zu tags are more than %zu records; export shorter ranges.\n", samples.size(),
+                         nodes.tags.size(), kMaxAnimationRecords));
+    return BuildResult::Refused;
+  }
+
   out = formats::TsaFile{};
   out.scale = context.options->scale;
   out.frameTotal = static_cast<std::int32_t>(frameTotal);
@@ -130,6 +136,11 @@ BuildResult BuildTsaFile(const ExportContext& context, formats::TsaFile& out, Er
   std::vector<std::string> duplicates = bones.DuplicateNames();
   if (!duplicates.empty()) {
     errors.Record(DuplicateBoneNamesError(duplicates));
+    return BuildResult::Refused;
+  }
+  if (samples.size() * (nodes.tags.size() + bones.Size()) > kMaxAnimationRecords) {
+    errors.Record(Format("%zu samples of %zu tags and %zu bones are more than %zu records; export shorter ranges.\n",
+                         samples.size(), nodes.tags.size(), bones.Size(), kMaxAnimationRecords));
     return BuildResult::Refused;
   }
   for (INode* bone : bones.Nodes()) out.boneNames.push_back(bone->GetName());

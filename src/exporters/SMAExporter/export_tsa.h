@@ -17,6 +17,9 @@ namespace exporters {
 // At most this many samples per export: a longer animation is refused
 // rather than filling memory.
 inline constexpr std::size_t kMaxAnimationSamples = 1'000'000;
+// At most this many transform records (tags and bones over all samples,
+// 30 bytes each in the file).
+inline constexpr std::size_t kMaxAnimationRecords = 20'000'000;
 
 struct AnimationSample {
   std::int64_t tick = 0;
