@@ -8,6 +8,7 @@
 // warning, nothing changed), 2 the input cannot be read or bad usage.
 
 #include "base/file_io.h"
+#include "character_commands.h"
 #include "exporters/MDLExporter/export_tmd.h"
 #include "exporters/hosts/assimp/assimp_scene.h"
 #include "formats/binary_io.h"
@@ -94,7 +95,8 @@ void Usage() {
   std::fprintf(stderr,
                "usage: strumvale-export tmd INPUT OUTPUT [--scale S] [--no-normals] [--preserve-order]\n"
                "                        [--no-merge] [--selected] [--no-warnings]\n"
-               "       strumvale-export matprops add|remove|show INPUT MATERIAL\n");
+               "       strumvale-export matprops add|remove|show INPUT MATERIAL\n%s",
+               export_tool::CharacterUsage());
 }
 
 bool HasFlag(const std::vector<std::string>& args, const char* flag) {
@@ -234,6 +236,9 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (command == "tmd") return RunTmd(args);
   if (command == "matprops") return RunMatProps(args);
+  if (command == "tsm") return export_tool::RunTsm(args);
+  if (command == "tsa") return export_tool::RunTsa(args);
+  if (command == "tsn") return export_tool::RunTsn(args);
   Usage();
   return kExitCannotRead;
 }

@@ -42,23 +42,33 @@ NodeKinds Classify(const MySceneEnumProc& list) {
 bool EntersModelNodeList(INode* node) { return IsExportableObject(*node); }
 
 bool BuildTmdFile(const ExportContext& context, formats::TmdFile& out, ErrorReport& errors, ExportProgress& progress) {
+  out = formats::TmdFile{};
+  return BuildModelContent(context, ModelVariant{}, out, errors, progress);
+}
+
+bool BuildModelContent(const ExportContext& context, const ModelVariant& variant, formats::ModelContent& out,
+                       ErrorReport& errors, ExportProgress& progress) {
   const ExportOptions& options = *context.options;
   MySceneEnumProc list(*context.scene, context.selectedOnly, EntersModelNodeList);
   if (list.Count() == 0) return false;
   NodeKinds kinds = Classify(list);
 
-  out = formats::TmdFile{};
+  out = formats::ModelContent{};
   out.scale = options.scale;
 
-  MaterialCollector materials(MaterialCollector::ShellRule::Model);
+  MaterialCollector materials(variant.scene ? MaterialCollector::ShellRule::Scene
+                                            : MaterialCollector::ShellRule::Model);
   for (INode* node : kinds.meshes) materials.CollectNodeMaterial(node->GetMtl());
   out.textures = materials.TextureEntries();
   out.materials = materials.MaterialRecords();
 
   MeshExportOptions meshOptions;
   meshOptions.exportNormals = options.exportNormals;
-  meshOptions.preserveVertexOrder = options.preserveVertexOrder;
+  // The scene variant always sorts and merges positions.
+  meshOptions.preserveVertexOrder = !variant.scene && options.preserveVertexOrder;
   meshOptions.mergeVertices = options.mergeVertices;
+  meshOptions.sceneLayout = variant.scene;
+  meshOptions.exportVertexColors = !variant.scene || options.exportVertexColors;
   for (INode* node : kinds.meshes) {
     TriMesh mesh;
     node->EvalWorldState(0)->ConvertToTriMesh(mesh, 0);

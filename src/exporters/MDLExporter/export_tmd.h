@@ -21,6 +21,14 @@ int ExportTmdBody(const ExportContext& context);
 // scene has nothing to export. `errors` collects content errors.
 bool BuildTmdFile(const ExportContext& context, formats::TmdFile& out, ErrorReport& errors, ExportProgress& progress);
 
+// The body shared with the scene exporter: the model content of the scene,
+// in the model layout or its scene variant.
+struct ModelVariant {
+  bool scene = false;
+};
+bool BuildModelContent(const ExportContext& context, const ModelVariant& variant, formats::ModelContent& out,
+                       ErrorReport& errors, ExportProgress& progress);
+
 // The plug-in library's entry points (one per process).
 ExporterPlugin& ExportTMDPlugin();
 

@@ -45,6 +45,9 @@ inline constexpr Class_ID kMultiMaterialClassId{0x200, 0};
 inline constexpr Class_ID kStandardMaterialClassId{0x2, 0};
 inline constexpr Class_ID kPointHelperClassId{0x2013, 0};
 inline constexpr Class_ID kDummyClassId{0x876234, 0};
+// A skeleton joint (bone object): its own node kind, neither a mesh nor a
+// helper, so joints never become tags.
+inline constexpr Class_ID kBoneObjectClassId{0x28BF6E8D, 0x2ECCA840};
 inline constexpr Class_ID kMaterialEditorInterfaceId{0x2C7B3F6E, 0x16FB35D4};
 
 // ---------------------------------------------------------------------------
@@ -314,6 +317,10 @@ public:
   virtual const Object* EvalWorldState(TimeValue t = 0) const = 0;
   // The node's Physique or Skin modifier, or null.
   virtual const ISkin* GetSkin() const = 0;
+  // The world transform the node had when a skin was bound to it, when the
+  // host knows one apart from the transform at time 0 (imported rigs whose
+  // rest and bind poses differ); false otherwise.
+  virtual bool GetBindPose(Matrix3& /*world*/) const { return false; }
   virtual ICustAttribContainer* GetCustAttribContainer() const = 0;
 };
 

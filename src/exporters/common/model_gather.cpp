@@ -329,7 +329,11 @@ NodeKind ClassifyNode(const INode& node) {
 }
 
 std::vector<formats::FaceGroup> BuildFaceGroups(const INode& node, TriMesh& mesh, const MaterialCollector& materials) {
-  const Mtl* nodeMaterial = node.GetMtl();
+  return BuildFaceGroups(node.GetMtl(), mesh, materials);
+}
+
+std::vector<formats::FaceGroup> BuildFaceGroups(const Mtl* nodeMaterial, TriMesh& mesh,
+                                                const MaterialCollector& materials) {
   const bool multi = nodeMaterial && nodeMaterial->IsMultiMtl();
   // A multi-material reporting no slots still has one.
   const int k = multi ? std::max(1, nodeMaterial->NumSubMtls()) : 1;
@@ -373,10 +377,22 @@ formats::MeshRecord BuildModelMesh(const INode& node, TriMesh& mesh, const Mater
   const std::size_t faceCount = mesh.faces.size();
   const std::size_t cornerCount = 3 * faceCount;
   const bool hasUV = mesh.getNumTVerts() > 0;
-  const bool hasColors = static_cast<std::size_t>(mesh.getNumMapVerts(0)) >= cornerCount && cornerCount > 0;
+  // The model layout stores colours only when channel 0 has one per corner;
+  // the scene variant whenever channel 0 has any and colours are wanted.
+  const bool hasColors = options.sceneLayout
+                             ? options.exportVertexColors && mesh.getNumMapVerts(0) > 0 && cornerCount > 0
+                             : static_cast<std::size_t>(mesh.getNumMapVerts(0)) >= cornerCount && cornerCount > 0;
+  const Mtl* shell = options.sceneLayout && node.GetMtl() && node.GetMtl()->ClassID() == kShellMaterialClassId
+                         ? node.GetMtl()
+                         : nullptr;
+  const bool hasUV2 = shell && mesh.mapSupport(2) && mesh.getNumMapVerts(2) > 0;
+  // A light-map set without a first set also serves as the first set, so it
+  // is not lost (the layout stores no second set without a first).
+  const bool firstFromSecond = hasUV2 && !hasUV;
+  record.hasUV2 = hasUV2 ? 1 : 0;
   std::vector<MD3Vertex> positions, uvs, normals;
   positions.reserve(cornerCount);
-  if (hasUV) uvs.reserve(cornerCount);
+  if (hasUV || hasUV2) uvs.reserve(cornerCount * (hasUV2 && !firstFromSecond ? 2 : 1));
   if (options.exportNormals) normals.reserve(cornerCount);
   if (hasColors) record.colors.reserve(cornerCount);
 
@@ -395,6 +411,11 @@ formats::MeshRecord BuildModelMesh(const INode& node, TriMesh& mesh, const Mater
       positions.push_back(
           {objectTM.PointTransform(SafeVertex(mesh, face.v[static_cast<std::size_t>(c)])) - pivot, corner});
       if (hasUV) uvs.push_back({mesh.MapVertex(1, f, c), corner});
+      if (firstFromSecond) {
+        uvs.push_back({mesh.MapVertex(2, f, c), corner, corner});
+      } else if (hasUV2) {
+        uvs.push_back({mesh.MapVertex(2, f, c), -1, corner});
+      }
       if (hasColors) {
         Point3 color = mesh.MapVertex(0, f, c);
         record.colors.push_back(Encode(Color{color.x, color.y, color.z}));
@@ -429,12 +450,13 @@ formats::MeshRecord BuildModelMesh(const INode& node, TriMesh& mesh, const Mater
   record.cornerVertex = std::move(vertexTable.cornerIndex);
   record.vertices = StoredTable(vertexTable.values);
 
-  if (hasUV) {
+  if (hasUV || hasUV2) {
     ConsolidatedTable table = ConsolidateSorted(uvs, cornerCount, [&](int percent) {
       progress.Show(Format("%s - Consolidating UVs %d%%\n", name.c_str(), percent));
     });
     record.hasUV = 1;
     record.cornerUV = std::move(table.cornerIndex);
+    if (hasUV2) record.cornerUV2 = std::move(table.cornerIndex2);
     record.uvs.reserve(table.values.size());
     for (const Point3& uv : table.values) record.uvs.push_back({uv.x, uv.y});
   }
@@ -445,7 +467,18 @@ formats::MeshRecord BuildModelMesh(const INode& node, TriMesh& mesh, const Mater
   progress.Show(Format("Exporting %s - Colors...\n", name.c_str()));
   progress.Show(Format("Exporting %s - Faces...\n", name.c_str()));
   record.faceCount = static_cast<std::uint32_t>(faceCount);
-  record.groups = BuildFaceGroups(node, mesh, materials);
+  if (shell) {
+    // The shell's unbaked material (sub-material 0) stands for it; the
+    // baked one (sub-material 1) is each group's light-map material. An
+    // empty slot is no material.
+    record.groups = BuildFaceGroups(shell->NumSubMtls() > 0 ? shell->GetSubMtl(0) : nullptr, mesh, materials);
+    const int baked = materials.IndexOf(shell->NumSubMtls() > 1 ? shell->GetSubMtl(1) : nullptr);
+    for (formats::FaceGroup& group : record.groups) {
+      if (hasUV2) group.lightMapMaterial = baked < 0 ? std::uint16_t{0xFFFF} : static_cast<std::uint16_t>(baked);
+    }
+  } else {
+    record.groups = BuildFaceGroups(node, mesh, materials);
+  }
   return record;
 }
 

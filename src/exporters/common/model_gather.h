@@ -78,6 +78,12 @@ struct MeshExportOptions {
   bool exportNormals = true;
   bool preserveVertexOrder = false;
   bool mergeVertices = true;
+  // The scene variant: a second texture-coordinate set (light map) on
+  // nodes with a shell material, whose unbaked material the faces take and
+  // whose baked material each face group names; vertex colours only when
+  // asked for.
+  bool sceneLayout = false;
+  bool exportVertexColors = true;
 };
 
 // Progress text sink of one export.
@@ -93,6 +99,10 @@ formats::MeshRecord BuildModelMesh(const INode& node, TriMesh& mesh, const Mater
 // material; with one slot of a multi-material its only sub-material; else
 // the node material itself.
 std::vector<formats::FaceGroup> BuildFaceGroups(const INode& node, TriMesh& mesh, const MaterialCollector& materials);
+// The same for a given material (the scene variant passes a shell's
+// unbaked material).
+std::vector<formats::FaceGroup> BuildFaceGroups(const Mtl* nodeMaterial, TriMesh& mesh,
+                                                const MaterialCollector& materials);
 
 formats::LightRecord BuildLightRecord(const INode& node);
 formats::HelperRecord BuildHelperRecord(const INode& node);

@@ -3,6 +3,8 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "exporters/common/text.h"
+#include "exporters/hosts/assimp/assimp_rig.h"
+#include "exporters/hosts/assimp/assimp_stage.h"
 
 #include <assimp/BaseImporter.h>
 #include <assimp/config.h>
@@ -128,6 +130,10 @@ public:
     for (unsigned i = 0; i < ai_.mNumCameras; ++i) cameras_.insert(FromAiString(ai_.mCameras[i]->mName));
     for (unsigned i = 0; i < ai_.mNumMaterials; ++i) materials_.push_back(&MakeMaterial(*ai_.mMaterials[i], i));
     BuildNodes();
+    ApplyStage(ai_, links_, scene_, result_.warnings);
+    RigOptions rig;
+    rig.clip = options_.animation;
+    if (!ApplyRig(ai_, links_, scene_, rig, result_.warnings, result_.error)) result_.scene.reset();
   }
 
 private:
@@ -266,6 +272,7 @@ private:
     const Matrix3 rootTM = ToMatrix(root->mTransformation) * frame_;
     if (root->mNumMeshes > 0) {
       MemoryNode& node = MakeNode(*root, scene_.Root(), rootTM);
+      links_.push_back({root, &node, frame_});
       for (unsigned i = root->mNumChildren; i-- > 0;) stack.push_back({root->mChildren[i], &node, Matrix3()});
     } else {
       for (unsigned i = root->mNumChildren; i-- > 0;) stack.push_back({root->mChildren[i], &scene_.Root(), rootTM});
@@ -276,6 +283,7 @@ private:
       if (!pending.node) continue;
       MemoryNode& node =
           MakeNode(*pending.node, *pending.parent, ToMatrix(pending.node->mTransformation) * pending.after);
+      links_.push_back({pending.node, &node, pending.after});
       for (unsigned i = pending.node->mNumChildren; i-- > 0;) {
         stack.push_back({pending.node->mChildren[i], &node, Matrix3()});
       }
@@ -391,6 +399,7 @@ private:
   std::set<std::string> cameras_;
   std::vector<Mtl*> materials_;
   std::map<int, std::string> embeddedNames_;
+  std::vector<NodeLink> links_; // every node made, in walk order
 };
 
 LoadResult Convert(const aiScene* ai, Assimp::Importer& importer, const std::string& stem, bool fbx,
@@ -485,6 +494,8 @@ std::vector<std::uint32_t> DeriveSmoothingGroups(const TriMesh& mesh, const std:
 }
 
 void ApplySidecar(const Sidecar& sidecar, MemoryScene& scene, std::vector<std::string>& warnings) {
+  if (sidecar.ambient) scene.ambient = *sidecar.ambient;
+  if (sidecar.background) scene.background = *sidecar.background;
   for (const auto& [name, entry] : sidecar.materials) {
     bool found = false;
     for (const auto& material : scene.Materials()) {

@@ -32,6 +32,9 @@ struct LoadOptions {
   std::string textureDirectory;
   // Read the sidecar beside the input.
   bool useSidecar = true;
+  // The animation clip to take (name or index; empty: the first). Joints,
+  // skins and bind poses: see assimp_rig.h.
+  std::string animation;
 };
 
 struct LoadResult {

@@ -248,6 +248,15 @@ bool ParseSidecar(const std::string& text, Sidecar& out, std::string& error) {
   if (document.contains("splines") && document["splines"].is_array()) {
     for (const json& value : document["splines"]) ReadSpline(value, out);
   }
+  for (auto [key, colour] : {std::pair{"ambient", &out.ambient}, std::pair{"background", &out.background}}) {
+    if (!document.contains(key)) continue;
+    Point3 rgb;
+    if (ReadPoint(document[key], rgb)) {
+      *colour = Color{rgb.x, rgb.y, rgb.z};
+    } else {
+      out.warnings.push_back(std::string("\"") + key + "\" is not three numbers");
+    }
+  }
   return true;
 }
 

@@ -35,6 +35,9 @@ struct Sidecar {
   std::map<std::string, SidecarMaterial> materials;
   std::map<std::string, SidecarNode> nodes;
   std::vector<SidecarSpline> splines;
+  // The scene's ambient light and background colours (scene exports).
+  std::optional<Color> ambient;
+  std::optional<Color> background;
   // Things read but not understood, one line each (unknown parameters,
   // values of the wrong type); the rest of the file is still used.
   std::vector<std::string> warnings;

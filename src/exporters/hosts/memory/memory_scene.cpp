@@ -68,6 +68,14 @@ std::shared_ptr<MemoryObject> MemoryObject::MakeHelper(Class_ID id) {
   return object;
 }
 
+std::shared_ptr<MemoryObject> MemoryObject::MakeJoint() {
+  auto object = std::make_shared<MemoryObject>();
+  object->kind_ = Kind::Joint;
+  object->superClass_ = kGeomObjectClassId;
+  object->classId_ = kBoneObjectClassId;
+  return object;
+}
+
 std::shared_ptr<MemoryObject> MemoryObject::MakeOther(SClass_ID superClass, Class_ID id) {
   auto object = std::make_shared<MemoryObject>();
   object->kind_ = Kind::Other;
@@ -99,7 +107,10 @@ INode* MemoryNode::GetChildNode(int i) const {
   return children_[static_cast<std::size_t>(i)].get();
 }
 
-Matrix3 MemoryNode::GetNodeTM(TimeValue t) const { return parent_ ? localTM * parent_->GetNodeTM(t) : localTM; }
+Matrix3 MemoryNode::GetNodeTM(TimeValue t) const {
+  Matrix3 local = animation ? animation->Evaluate(static_cast<double>(t)) : localTM;
+  return parent_ ? local * parent_->GetNodeTM(t) : local;
+}
 
 Matrix3 MemoryNode::GetObjTMAfterWSM(TimeValue t) const { return objectOffset * GetNodeTM(t); }
 

@@ -5,8 +5,10 @@
 // host and the content generator fill one from their sources.
 
 #include "exporters/common/host.h"
+#include "exporters/hosts/memory/node_animation.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,7 @@ public:
     Spline,
     Light,
     Helper,
+    Joint,
     Other
   };
 
@@ -92,6 +95,8 @@ public:
   static std::shared_ptr<MemoryObject> MakeSpline(SplineShape shape);
   static std::shared_ptr<MemoryObject> MakeLight(int type, Color color, float intensity);
   static std::shared_ptr<MemoryObject> MakeHelper(Class_ID id = kDummyClassId);
+  // A skeleton joint: converts to nothing and is no helper.
+  static std::shared_ptr<MemoryObject> MakeJoint();
   // An object that converts to nothing (a camera, say).
   static std::shared_ptr<MemoryObject> MakeOther(SClass_ID superClass, Class_ID id);
 
@@ -134,12 +139,17 @@ public:
   bool IsNodeHidden() const override { return hidden; }
   Mtl* GetMtl() const override { return material; }
   std::string GetUserPropBuffer() const override { return userProps; }
-  // The world transform: the local transform times the parent's world.
+  // The world transform: the local transform (animated when the node has
+  // an animation) times the parent's world.
   Matrix3 GetNodeTM(TimeValue t) const override;
   // The object offset times the node's world transform.
   Matrix3 GetObjTMAfterWSM(TimeValue t) const override;
   const Object* EvalWorldState(TimeValue) const override { return object.get(); }
   const ISkin* GetSkin() const override { return skin.get(); }
+  bool GetBindPose(Matrix3& world) const override {
+    if (bindPose) world = *bindPose;
+    return bindPose.has_value();
+  }
   ICustAttribContainer* GetCustAttribContainer() const override { return &attribs_; }
 
   MemoryNode& AddChild(std::string name);
@@ -153,6 +163,8 @@ public:
   std::string userProps;
   std::shared_ptr<MemoryObject> object;
   std::shared_ptr<MemorySkin> skin;
+  std::shared_ptr<const NodeAnimation> animation; // replaces localTM when set
+  std::optional<Matrix3> bindPose;                // world transform at skin binding
 
 private:
   std::string name_;

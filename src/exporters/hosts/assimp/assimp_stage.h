@@ -1,0 +1,27 @@
+#pragma once
+// What the scene exporter needs from an imported file beyond meshes and
+// lights:
+//
+// - Light maps: a mesh node whose material has a light-map texture or
+//   whose meshes carry a second texture-coordinate set gets a shell
+//   material: unbaked = its material, baked = a new material "<name>
+//   (baked)" showing the light-map texture (or the unbaked material's
+//   diffuse map when the file names none). A light map on the first set
+//   only is copied into the second set.
+// - Cameras become helper nodes at their node's position, each with a child
+//   helper "<camera name>Target" ten units along its view direction: a
+//   camera named "Camera" gives the stage's "CAMERA" and "CAMERATARGET".
+
+#include "exporters/hosts/assimp/assimp_rig.h"
+
+#include <string>
+#include <vector>
+
+namespace exporters::assimp_host {
+
+inline constexpr float kCameraTargetDistance = 10.0f;
+
+void ApplyStage(const aiScene& ai, const std::vector<NodeLink>& links, memory::MemoryScene& scene,
+                std::vector<std::string>& warnings);
+
+} // namespace exporters::assimp_host
