@@ -2,7 +2,8 @@
 //  - MixGameScene: one second of the play screen's worst case (two Ogg
 //    streams, the guitar through the pitch effect, four looping sounds and
 //    eight one-shots) mixed on one core; "realtime" is seconds of audio
-//    mixed per second of CPU.
+//    mixed per second of CPU, block_p99_us the 99th percentile of the CPU
+//    time to mix one 512-frame block (an output callback's work).
 //  - PlayToFirstMixedFrame: from a play command on the game thread to the
 //    end of the first block holding it on the SDL output's thread.
 
@@ -15,11 +16,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace {
 
 using namespace audio::engine;
+
+double ThreadCpuMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
 
 struct SceneFiles {
   test::TempDir dir;
@@ -88,12 +96,27 @@ void MixGameScene(benchmark::State& state) {
   }
   std::vector<float> out(44100 * 2);
   system->Advance(44100, out.data()); // warm up: the effect and decoders fill
+  // Each second is mixed in blocks of the size an output callback asks for;
+  // their CPU times give the callback's 99th percentile (CPU time, so that
+  // other programs on the machine do not count).
+  std::vector<double> blockMicros;
   for (auto _ : state) {
     for (Sound* shot : shots) system->PlaySound(shot, false, nullptr);
-    system->Advance(44100, out.data());
+    for (std::size_t done = 0; done < 44100;) {
+      const std::size_t n = std::min<std::size_t>(512, 44100 - done);
+      const double start = ThreadCpuMicros();
+      system->Advance(n, out.data() + done * 2);
+      blockMicros.push_back(ThreadCpuMicros() - start);
+      done += n;
+    }
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["realtime"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  if (!blockMicros.empty()) {
+    std::sort(blockMicros.begin(), blockMicros.end());
+    state.counters["block_p99_us"] = blockMicros[blockMicros.size() * 99 / 100];
+    state.counters["block_max_us"] = blockMicros.back();
+  }
 }
 BENCHMARK(MixGameScene)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

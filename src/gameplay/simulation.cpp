@@ -2,10 +2,11 @@
 
 #include "audio/engine/system.h"
 #include "base/game_state_queue.h"
+#include "base/text.h"
 #include "gameplay/autoplay.h"
 #include "gameplay/play_screen.h"
 #include "input/joystick.h"
-#include "platform/joystick_device.h"
+#include "input/memory_joystick.h"
 #include "settings/settings.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ public:
   void AddValue(LogEvent event, float value) { entries.push_back({frame, time, event, 0, 0, false, value}); }
 };
 
-void SetAction(platform::VirtualJoystick& device, int action, float value) {
+void SetAction(input::MemoryJoystick& device, int action, float value) {
   if (action == ACTION_WHAMMY) {
     const float clamped = std::clamp(value, -1.0f, 1.0f);
     device.SetAxis(kSimulatedWhammyAxis, static_cast<std::int16_t>(std::lround(clamped * 32767.0f)));
@@ -100,6 +101,21 @@ void FillResult(const PlayScreen& screen, SimulationResult& result) {
 int SimulatedButton(int action) {
   static const int kButtons[] = {5, 1, 0, 2, 3, 12, 14, -1, 4, 9, 8};
   return action >= 0 && action < ACTION_COUNT ? kButtons[action] : -1;
+}
+
+bool ParseDifficulty(std::string_view text, int& out) {
+  static constexpr const char* kNames[] = {"easy", "medium", "hard", "expert"};
+  for (int d = 0; d < 4; ++d) {
+    if (text.size() == 1 && text[0] == '0' + d) {
+      out = d;
+      return true;
+    }
+    if (base::EqualsNoCase(text, kNames[d])) {
+      out = d;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool ParseInputScript(std::string_view text, std::vector<ScriptEvent>& out, std::string& error) {
@@ -141,14 +157,10 @@ SimulationResult RunSimulation(const SimulationOptions& options) {
   }
   const float dt = 1.0f / static_cast<float>(options.fps);
 
-  platform::VirtualJoystick device;
-  if (!device.Attached()) {
-    result.error = "cannot attach a virtual joystick";
-    return result;
-  }
+  input::MemoryJoystick device;
   CSettings settings(nullptr, "", "");
   settings.SetJoyAxis(ACTION_WHAMMY, kSimulatedWhammyAxis, 1);
-  CJoystick joystick;
+  CJoystick joystick(device.CreateSource());
 
   std::unique_ptr<audio::engine::System> audio;
   if (audio::engine::System::Create(audio) == audio::engine::Result::Ok) {

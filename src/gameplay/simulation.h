@@ -1,7 +1,7 @@
 #pragma once
 // A song played headless, frame by frame at a fixed frame time, through the
 // same PlayScreen code the game runs: song start, the intro, then play until
-// the song is over. Input comes from an SDL virtual joystick bound by the
+// the song is over. Input comes from an in-memory joystick bound by the
 // default maps (the whammy bar on axis 2), driven by a script or autoplay.
 //
 // Script: one event per line, "TIME ACTION VALUE"; '#' starts a comment.
@@ -29,6 +29,10 @@ struct ScriptEvent {
 
 // False (with a message naming the line) on a malformed line.
 bool ParseInputScript(std::string_view text, std::vector<ScriptEvent>& out, std::string& error);
+
+// A difficulty as the command line names it: 0, 1, 2 or 3, or easy, medium,
+// hard or expert in any letter case. False for anything else.
+bool ParseDifficulty(std::string_view text, int& out);
 
 struct SimulationOptions {
   std::string chartPath;

@@ -29,6 +29,16 @@ std::size_t FirstAtLeast(const std::vector<float>& runningMax, float value) {
   return static_cast<std::size_t>(std::lower_bound(runningMax.begin(), runningMax.end(), value) - runningMax.begin());
 }
 
+// FirstAtLeast by a cursor that moves from its previous answer: the same
+// index, found in a few steps when successive values are close.
+std::size_t FirstAtLeastFrom(const std::vector<float>& runningMax, float value, std::size_t& cursor) {
+  if (std::isnan(value)) return cursor = 0;
+  if (cursor > runningMax.size()) cursor = runningMax.size();
+  while (cursor < runningMax.size() && runningMax[cursor] < value) ++cursor;
+  while (cursor > 0 && !(runningMax[cursor - 1] < value)) --cursor;
+  return cursor;
+}
+
 void BuildRunningMax(std::vector<float>& out, std::size_t count, auto valueAt) {
   out.resize(count);
   float best = -INFINITY;
@@ -297,13 +307,19 @@ void SongChart::GenerateBeatLines() {
 void SongChart::MarkHammerOns() {
   for (int d = 0; d < kDifficultyCount; ++d) {
     for (int lane = 0; lane < kLaneCount; ++lane) {
+      // Where each lane's notes start for the note being marked. Notes come
+      // in time order, so each cursor moves forward a little per note.
+      std::array<std::size_t, kLaneCount> cursor{};
       for (ChartNote& r : List(d, lane)) {
         const std::int64_t rt = r.tick;
         const ChartNote* s = nullptr;
         bool chord = false;
+        // FirstNoteFrom's reading of the time (-1 stands for now).
+        const float from = (r.time == -1.0f ? Now() : r.time) - kLookBehind;
         for (int other = 0; other < kLaneCount && !chord; ++other) {
           const auto& list = List(d, other);
-          for (std::size_t i = FirstNoteFrom(other, r.time, d); i < list.size(); ++i) {
+          const std::size_t first = FirstAtLeastFrom(endIndex_[d * kLaneCount + other], from, cursor[other]);
+          for (std::size_t i = first; i < list.size(); ++i) {
             const ChartNote& p = list[i];
             const std::int64_t pt = p.tick;
             if (&p != &r && p.lane != r.lane && pt >= rt - kChordTicks && pt <= rt + kChordTicks) {

@@ -4,7 +4,9 @@
 #include "audio/engine/limiter.h"
 #include "audio_fixtures.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace audio_test {
@@ -81,6 +83,88 @@ TEST_F(MixerTest, LoudSumsAreLimitedSmoothlyAndNeverClip) {
   }
   // No kink at the threshold: the slope just above it is still about 1.
   EXPECT_NEAR((SoftLimit(kLimiterThreshold + 1e-3f) - kLimiterThreshold) / 1e-3f, 1.0f, 0.01f);
+}
+
+TEST(Limiter, TableFollowsTheCurveWithinAFractionOfA16BitStep) {
+  // Bit for bit below the knee, for every float step near it too.
+  for (float x = -kLimiterThreshold; x <= kLimiterThreshold; x += 1e-4f) ASSERT_EQ(SoftLimit(x), x);
+  for (float x : {kLimiterThreshold, std::nextafter(kLimiterThreshold, 0.0f), 1e-30f, 0.0f, -0.0f}) {
+    EXPECT_EQ(SoftLimit(x), x);
+    EXPECT_EQ(std::signbit(SoftLimit(x)), std::signbit(x));
+  }
+  float worst = 0.0f;
+  for (float x = kLimiterThreshold; x < 12.0f; x += 1.7e-5f) {
+    worst = std::max(worst, std::fabs(SoftLimit(x) - SoftLimitExact(x)));
+    ASSERT_EQ(SoftLimit(-x), -SoftLimit(x));
+  }
+  EXPECT_LT(worst, 1.0f / 32768.0f / 3.0f);
+  EXPECT_EQ(SoftLimit(1e30f), 1.0f);
+  EXPECT_EQ(SoftLimit(-INFINITY), -1.0f);
+  EXPECT_TRUE(std::isnan(SoftLimit(NAN)));
+}
+
+// An in-memory sound at its own rate is mixed straight from its samples; the
+// same sound through a pitch effect at 1.0 (which passes frames through)
+// always takes the resampler's window. Both must give the same samples
+// through volume ramps, rate changes, loops, seeks and the end of a sound.
+TEST_F(MixerTest, DirectMixMatchesTheResamplerWindowSampleForSample) {
+  std::unique_ptr<System> other;
+  ASSERT_EQ(System::Create(other), Result::Ok);
+  InitOptions options;
+  options.output = OutputType::Silent;
+  ASSERT_EQ(other->Init(8, options), Result::Ok);
+  unsigned seed = 7;
+  auto noise = [&](std::size_t count) {
+    std::vector<float> out(count);
+    for (float& v : out) {
+      seed = seed * 1664525u + 1013904223u;
+      v = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+    }
+    return out;
+  };
+  struct Case {
+    int channels;
+    std::size_t frames;
+    bool loop;
+  };
+  for (const Case& c : {Case{2, 700, true}, Case{1, 1900, true}, Case{2, 2500, false}, Case{1, 333, false}}) {
+    const std::string path = WriteWav("d" + std::to_string(counter_++) + ".wav",
+                                      noise(c.frames * static_cast<std::size_t>(c.channels)), c.channels);
+    const unsigned mode = kMode2D | (c.loop ? kLoopNormal : kLoopOff);
+    Sound *direct = nullptr, *windowed = nullptr;
+    ASSERT_EQ(system_->CreateSound(path, mode, &direct), Result::Ok);
+    ASSERT_EQ(other->CreateSound(path, mode, &windowed), Result::Ok);
+    Dsp* pitch = nullptr;
+    ASSERT_EQ(other->CreateDspByType(DspType::PitchShift, &pitch), Result::Ok);
+    ASSERT_EQ(pitch->SetParameter(kPitchShiftPitch, 1.0f), Result::Ok);
+    Channel a, b;
+    ASSERT_EQ(system_->PlaySound(direct, false, &a), Result::Ok);
+    ASSERT_EQ(other->PlaySound(windowed, false, &b), Result::Ok);
+    ASSERT_EQ(b.AddDsp(pitch), Result::Ok);
+    std::vector<float> outA(512 * 2), outB(512 * 2);
+    for (int block = 0; block < 40; ++block) {
+      for (Channel* channel : {&a, &b}) {
+        if (block == 5) channel->SetVolume(0.4f);
+        if (block == 9) channel->SetFrequency(88200.0f); // step 2: resampled, no fraction left
+        if (block == 11) channel->SetFrequency(44100.0f);
+        if (block == 17) channel->SetPositionPcm(c.frames / 3);
+        if (block == 23) channel->SetFrequency(44100.0f * 1.5f);
+        if (block == 25) channel->SetFrequency(44100.0f);
+      }
+      const std::size_t frames = 97 + static_cast<std::size_t>(block * 37 % 400);
+      ASSERT_EQ(system_->Advance(frames, outA.data()), Result::Ok);
+      ASSERT_EQ(other->Advance(frames, outB.data()), Result::Ok);
+      for (std::size_t i = 0; i < frames * 2; ++i) {
+        ASSERT_EQ(outA[i], outB[i]) << c.channels << " channels, block " << block << ", sample " << i;
+      }
+      bool playingA = false, playingB = false;
+      a.IsPlaying(playingA);
+      b.IsPlaying(playingB);
+      ASSERT_EQ(playingA, playingB) << "block " << block;
+    }
+    a.Stop();
+    b.Stop();
+  }
 }
 
 TEST_F(MixerTest, VolumeChangesRampInsteadOfJumping) {

@@ -144,6 +144,24 @@ TEST(Simulation, ScriptParsing) {
   EXPECT_FLOAT_EQ(events[1].value, -0.5f);
 }
 
+TEST(Simulation, DifficultyNamesAndNumbers) {
+  struct Case {
+    const char* text;
+    int expected; // -1: refused
+  };
+  const Case cases[] = {
+      {"0", 0},      {"1", 1},      {"2", 2},        {"3", 3},    {"easy", 0}, {"medium", 1},   {"hard", 2},
+      {"expert", 3}, {"EXPERT", 3}, {"Hard", 2},     {"4", -1},   {"-1", -1},  {"", -1},        {"03", -1},
+      {"3x", -1},    {" 3", -1},    {"experts", -1}, {"exp", -1}, {"x", -1},   {"expert ", -1},
+  };
+  for (const Case& c : cases) {
+    int out = 99;
+    const bool ok = gameplay::ParseDifficulty(c.text, out);
+    EXPECT_EQ(ok, c.expected >= 0) << '"' << c.text << '"';
+    EXPECT_EQ(out, ok ? c.expected : 99) << '"' << c.text << '"';
+  }
+}
+
 TEST(Simulation, RefusedChartIsAnError) {
   gameplay::SimulationOptions options;
   options.chartPath = "/nonexistent/song.sng";

@@ -1,5 +1,6 @@
 #include "input/joystick.h"
 #include "input/actions.h"
+#include "input/memory_joystick.h"
 #include "platform/joystick_device.h"
 #include "settings/settings.h"
 #include "support/fake_joystick.h"
@@ -122,6 +123,51 @@ TEST(Actions, BindingsFromSettings) {
   EXPECT_FALSE(input::IsActionDown(s.joystick, settings, ACTION_GREEN));
   settings.ClearJoyAxis(4, 1);
   EXPECT_FLOAT_EQ(input::WhammyValue(s.joystick, settings), 0.0f);
+}
+
+TEST(MemoryJoystick, ReadLikeAPluggedInDevice) {
+  input::MemoryJoystick device;
+  CJoystick joystick(device.CreateSource());
+  ASSERT_TRUE(joystick.Ready());
+  EXPECT_FALSE(joystick.ForceFeedback());
+  ASSERT_TRUE(device.SetButton(14, true));
+  ASSERT_TRUE(device.SetButton(platform::kJoystickButtons - 1, true));
+  ASSERT_TRUE(device.SetAxis(2, -32768));
+  // Out of range: refused, nothing else changes.
+  EXPECT_FALSE(device.SetButton(-1, true));
+  EXPECT_FALSE(device.SetButton(platform::kJoystickButtons, true));
+  EXPECT_FALSE(device.SetAxis(platform::kJoystickAxes, 1));
+  // Nothing is seen before the poll.
+  EXPECT_FALSE(joystick.IsButtonDown(14));
+  joystick.Poll();
+  EXPECT_TRUE(joystick.IsButtonPressed(14));
+  EXPECT_TRUE(joystick.IsButtonDown(platform::kJoystickButtons - 1));
+  EXPECT_FLOAT_EQ(joystick.GetAxis(2), -1.0f);
+  ASSERT_TRUE(device.SetButton(14, false));
+  joystick.Poll();
+  EXPECT_FALSE(joystick.IsButtonDown(14));
+
+  // Unplugged: nothing stays held; plugged back in, found on the next poll.
+  device.SetPlugged(false);
+  joystick.Poll();
+  EXPECT_FALSE(joystick.Ready());
+  EXPECT_FALSE(joystick.IsButtonDown(platform::kJoystickButtons - 1));
+  device.SetPlugged(true);
+  joystick.Poll();
+  EXPECT_TRUE(joystick.Ready());
+  EXPECT_TRUE(joystick.IsButtonDown(platform::kJoystickButtons - 1));
+}
+
+TEST(MemoryJoystick, SourceOutlivingTheDeviceReadsAsUnplugged) {
+  auto device = std::make_unique<input::MemoryJoystick>();
+  ASSERT_TRUE(device->SetButton(3, true));
+  CJoystick joystick(device->CreateSource());
+  joystick.Poll();
+  EXPECT_TRUE(joystick.IsButtonDown(3));
+  device.reset();
+  joystick.Poll();
+  EXPECT_FALSE(joystick.Ready());
+  EXPECT_FALSE(joystick.IsButtonDown(3));
 }
 
 TEST(SdlJoystick, VirtualDeviceIsReadAndReplugged) {

@@ -90,6 +90,94 @@ TEST(SongChartLoad, RefusesChartsItCannotPlay) {
   EXPECT_EQ(Refusal(good.Text()), "");
 }
 
+// The chart is read in one pass over the document; these are the grammar's
+// corners that pass decides on: which of several entries counts, what nested
+// or unclosed sections hold, comments, NUL line ends, cut lines, depth.
+TEST(SongChartLoad, DocumentGrammarCorners) {
+  const std::string header = "<BASE>:b.ogg\n<GUITAR>:g.ogg\n<TRACK>:T\n<ARTIST>:A\n<CLICKS>:480\n<TIMESIG>:4:4\n";
+  const std::string tempo = "<TEMPO>:0:1:0:120\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* error; // "" when read
+    int notes;
+    int firstLane;   // lane of the first note, when there is one
+    float firstTime; // TIME of the first note
+    std::string title;
+  };
+  // Nested past the depth limit and closed again: back inside the note.
+  const std::string deep = [] {
+    std::string text;
+    for (int d = 0; d < 70; ++d) text += "[S" + std::to_string(d) + "]\n<TRACK>:4\n";
+    for (int d = 0; d < 70; ++d) text += "[/S]\n";
+    return text;
+  }();
+  const Case cases[] = {
+      {"header after the notes, first of each counts",
+       tempo + "[NOTE]\n<TRACK>:2\n[/NOTE]\n" + header + "<TRACK>:Later\n", "", 1, 2, 0.0f, "T"},
+      {"a section with children is no header entry", "[TRACK]\n<X>:1\n[/TRACK]\n" + header + tempo, "", 0, 0, 0.0f,
+       "T"},
+      {"an empty section is, with no values", "[TRACK]\n[/TRACK]\n" + header + tempo, "<TRACK> has 0 values", 0, 0,
+       0.0f, ""},
+      {"header refusal comes before a bad record", "<TEMPO>:1\n" + header.substr(0, 28), "missing <TRACK>", 0, 0, 0.0f,
+       ""},
+      {"first child of a key counts; nested ones do not",
+       header + tempo + "[NOTE]\n[INNER]\n<TRACK>:4\n[/INNER]\n<TRACK>:1\n<TRACK>:3\n<TIME>:2.5\n[/NOTE]\n", "", 1, 1,
+       2.5f, "T"},
+      {"entry named NOTE is an empty note", header + tempo + "<NOTE>:1:2\n", "", 1, 0, 0.0f, "T"},
+      {"unclosed note closed by the end", header + tempo + "[NOTE]\n<TRACK>:4\n<TIME>:1.25", "", 1, 4, 1.25f, "T"},
+      {"closing tag at the top opens a section", header + tempo + "[/NOTE]\n<TRACK>:3\n", "", 0, 0, 0.0f, "T"},
+      {"comments, CR and tabs",
+       "# c\n" + header + "<TEMPO>:0:1:0:120 # x\r\n[NOTE]\n\t<TRACK>\t:\t2 #<TRACK>:4\n[/NOTE]\n", "", 1, 2, 0.0f,
+       "T"},
+      {"NUL ends a line", header + tempo + "[NOTE]\n<TRACK>:1" + std::string(1, '\0') + "<TRACK>:3\n[/NOTE]\n", "", 1,
+       1, 0.0f, "T"},
+      {"long line cut", header + tempo + "[NOTE]:" + std::string(70000, 'a') + "\n<TRACK>:2\n[/NOTE]\n", "", 1, 2, 0.0f,
+       "T"},
+      {"sections past the depth limit are skipped", header + tempo + "[NOTE]\n" + deep + "<TRACK>:2\n[/NOTE]\n", "", 1,
+       2, 0.0f, "T"},
+      {"note value not finite", header + tempo + "[NOTE]\n<TIME>:1e99\n<DURATION>:inf\n[/NOTE]\n",
+       "<TIME> value '1e99' is not a finite number", 0, 0, 0.0f, ""},
+      {"numbers in any strtod form", header + tempo + "[NOTE]\n<TIME>: +0x1p1\n<TRACK>:  3x\n[/NOTE]\n", "", 1, 3, 2.0f,
+       "T"},
+  };
+  for (const Case& c : cases) {
+    ChartSource source;
+    ChartLoadResult result = song::ParseChartSource(c.text, source);
+    if (*c.error) {
+      EXPECT_FALSE(result.ok) << c.name;
+      EXPECT_NE(result.error.find(c.error), std::string::npos) << c.name << ": '" << result.error << "'";
+      continue;
+    }
+    ASSERT_TRUE(result.ok) << c.name << ": " << result.error;
+    EXPECT_EQ(source.title, c.title) << c.name;
+    ASSERT_EQ(static_cast<int>(source.notes.size()), c.notes) << c.name;
+    if (c.notes > 0) {
+      EXPECT_EQ(source.notes[0].lane, c.firstLane) << c.name;
+      EXPECT_EQ(source.notes[0].time, c.firstTime) << c.name;
+    }
+  }
+}
+
+TEST(SongChartLoad, ReadFromFileAsFromText) {
+  test::TempDir dir;
+  ChartBuilder chart = test::DenseChart(200, true);
+  chart.sync = "0.125";
+  const std::string text = chart.Text();
+  ChartSource fromFile, fromText;
+  ASSERT_TRUE(song::ReadChartSource(dir.Write("song.sng", text), fromFile).ok);
+  ASSERT_TRUE(song::ParseChartSource(text, fromText).ok);
+  EXPECT_EQ(fromFile.title, fromText.title);
+  EXPECT_EQ(fromFile.syncAdjust, 0.125f);
+  ASSERT_EQ(fromFile.notes.size(), fromText.notes.size());
+  for (std::size_t i = 0; i < fromFile.notes.size(); ++i) {
+    EXPECT_EQ(fromFile.notes[i].clickTime, fromText.notes[i].clickTime);
+    EXPECT_EQ(fromFile.notes[i].time, fromText.notes[i].time);
+  }
+  // A directory is no chart.
+  EXPECT_FALSE(song::ReadChartSource(dir.Path(), fromFile).ok);
+}
+
 TEST(SongChartLoad, MissingFileIsRefusedWithItsName) {
   SongChart chart;
   ChartLoadResult result = chart.Load("/nonexistent/dir/song.sng", 3);

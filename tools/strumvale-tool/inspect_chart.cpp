@@ -6,6 +6,7 @@
 
 #include "audio/engine/system.h"
 #include "base/path.h"
+#include "gameplay/simulation.h"
 #include "song/song_chart.h"
 
 #include <nlohmann/json.hpp>
@@ -39,7 +40,11 @@ Json NoteJson(const song::SongChart& chart, const song::ChartNote& note, int dif
 }
 
 int InspectChart(const std::string& path, const tool::Args& options) {
-  const int requested = std::atoi(tool::OptionValue(options, "--difficulty", "3").c_str());
+  int requested = 3;
+  if (!gameplay::ParseDifficulty(tool::OptionValue(options, "--difficulty", "3"), requested)) {
+    std::fprintf(stderr, "strumvale-tool: --difficulty must be 0-3 or easy, medium, hard, expert\n");
+    return 2;
+  }
   // The backing length comes from the audio, opened without playing it.
   std::unique_ptr<audio::engine::System> audio;
   if (audio::engine::System::Create(audio) == audio::engine::Result::Ok) {

@@ -84,7 +84,13 @@ int RunSimulate(const tool::Args& args) {
   }
   gameplay::SimulationOptions options;
   options.chartPath = args[0];
-  options.difficulty = std::atoi(tool::OptionValue(args, "--difficulty", "3").c_str());
+  const std::string difficulty = tool::OptionValue(args, "--difficulty", "3");
+  if (!gameplay::ParseDifficulty(difficulty, options.difficulty)) {
+    std::fprintf(stderr,
+                 "strumvale-tool simulate: --difficulty must be 0-3 or easy, medium, hard, expert (not \"%s\")\n",
+                 difficulty.c_str());
+    return 2;
+  }
   options.fps = std::atoi(tool::OptionValue(args, "--fps", "1000").c_str());
   options.autoplay = tool::HasFlag(args, "--autoplay");
   options.log = tool::HasFlag(args, "--log");

@@ -7,6 +7,7 @@
 
 #include "command.h"
 
+#include "gameplay/simulation.h"
 #include "gameplay/sync_test.h"
 
 #include <cstdio>
@@ -38,7 +39,11 @@ int RunSyncTestCommand(const tool::Args& args) {
   options.chartPath = args[0];
   options.programDirectory = tool::OptionValue(args, "--data");
   options.periodFrames = std::atoi(tool::OptionValue(args, "--period", "1024").c_str());
-  options.difficulty = std::atoi(tool::OptionValue(args, "--difficulty", "3").c_str());
+  const std::string difficulty = tool::OptionValue(args, "--difficulty", "3");
+  if (!gameplay::ParseDifficulty(difficulty, options.difficulty)) {
+    std::fprintf(stderr, "strumvale-tool sync-test: --difficulty must be 0-3 or easy, medium, hard, expert\n");
+    return 2;
+  }
   options.seed = static_cast<unsigned>(std::strtoul(tool::OptionValue(args, "--seed", "1").c_str(), nullptr, 10));
   options.minFps = static_cast<float>(std::atof(tool::OptionValue(args, "--min-fps", "30").c_str()));
   options.maxFps = static_cast<float>(std::atof(tool::OptionValue(args, "--max-fps", "240").c_str()));

@@ -4,24 +4,22 @@
 // a tanh curve that joins the straight line with the same slope, so loud
 // sums saturate gently instead of clipping and never exceed 1.0. It is
 // stateless: no look-ahead, no latency, no pumping.
+//
+// The mixer reads the curve from a table (linear interpolation between
+// tanh values 1/64 apart); it stays within 1e-5 of the exact curve, a third
+// of a 16-bit step, and rises monotonically like it.
 
-#include <cmath>
 #include <cstddef>
 
 namespace audio::engine {
 
 constexpr float kLimiterThreshold = 0.8f;
 
-inline float SoftLimit(float x) {
-  float magnitude = std::fabs(x);
-  if (magnitude <= kLimiterThreshold) return x;
-  constexpr float kHeadroom = 1.0f - kLimiterThreshold;
-  float bent = kLimiterThreshold + kHeadroom * std::tanh((magnitude - kLimiterThreshold) / kHeadroom);
-  return std::copysign(bent, x);
-}
+// The curve as the mixer applies it.
+float SoftLimit(float x);
+void SoftLimit(float* samples, std::size_t count);
 
-inline void SoftLimit(float* samples, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) samples[i] = SoftLimit(samples[i]);
-}
+// The curve computed with std::tanh (reference for the table).
+float SoftLimitExact(float x);
 
 } // namespace audio::engine

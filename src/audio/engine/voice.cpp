@@ -50,15 +50,19 @@ struct SincTable {
   }
 };
 
-const float* Kernel(double t) {
+const float* KernelTable() {
   static const SincTable table;
-  auto phase = static_cast<std::size_t>(t * kPhases + 0.5);
-  return table.kernel.data() + phase * kTaps;
+  return table.kernel.data();
+}
+
+// The kernel for a fraction t (0..1) of a frame.
+inline const float* Kernel(const float* table, double t) {
+  return table + static_cast<std::size_t>(t * kPhases + 0.5) * kTaps;
 }
 
 } // namespace
 
-void PrepareResampler() { Kernel(0.0); }
+void PrepareResampler() { KernelTable(); }
 
 Voice::Voice() {
   window_.resize(kWindowFrames * 2);
@@ -126,6 +130,7 @@ void Voice::Restart() {
   windowFrames_ = kSincHistory;
   restartPending_ = false;
   shifterChanged_ = false;
+  windowStale_ = false;
 }
 
 std::size_t Voice::PullSource(float* out, std::size_t frames, const VoiceParams& params) {
@@ -153,31 +158,36 @@ void Voice::FillWindow(std::size_t needed, const VoiceParams& params) {
 void Voice::Resample(float* out, std::size_t frames, double step) {
   const std::size_t channels = static_cast<std::size_t>(channels_);
   const float* w = window_.data();
+  const float* table = KernelTable();
   if (step == 1.0 && frac_ == 0.0) {
     std::memcpy(out, w + kSincHistory * channels, frames * channels * sizeof(float));
   } else if (channels == 1) {
-    for (std::size_t i = 0; i < frames; ++i) {
-      double p = frac_ + static_cast<double>(i) * step;
-      auto k = static_cast<std::size_t>(p);
-      const float* kernel = Kernel(p - static_cast<double>(k));
+    // The position moves by `step` per frame; the taps are summed in four
+    // interleaved partial sums, which the compiler turns into vector code.
+    double p = frac_;
+    for (std::size_t i = 0; i < frames; ++i, p += step) {
+      const auto k = static_cast<std::size_t>(p);
+      const float* kernel = Kernel(table, p - static_cast<double>(k));
       const float* x = w + k;
-      float sum = 0.0f;
-      for (std::size_t tap = 0; tap < kTaps; ++tap) sum += x[tap] * kernel[tap];
-      out[i] = sum;
+      float acc[4] = {};
+      for (std::size_t tap = 0; tap < kTaps; tap += 4) {
+        for (std::size_t j = 0; j < 4; ++j) acc[j] += x[tap + j] * kernel[tap + j];
+      }
+      out[i] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
     }
   } else {
-    for (std::size_t i = 0; i < frames; ++i) {
-      double p = frac_ + static_cast<double>(i) * step;
-      auto k = static_cast<std::size_t>(p);
-      const float* kernel = Kernel(p - static_cast<double>(k));
+    double p = frac_;
+    for (std::size_t i = 0; i < frames; ++i, p += step) {
+      const auto k = static_cast<std::size_t>(p);
+      const float* kernel = Kernel(table, p - static_cast<double>(k));
       const float* x = w + 2 * k;
-      float left = 0.0f, right = 0.0f;
-      for (std::size_t tap = 0; tap < kTaps; ++tap) {
-        left += x[2 * tap] * kernel[tap];
-        right += x[2 * tap + 1] * kernel[tap];
+      // Left and right alternate in acc as they do in the window.
+      float acc[8] = {};
+      for (std::size_t tap = 0; tap < kTaps; tap += 4) {
+        for (std::size_t j = 0; j < 8; ++j) acc[j] += x[2 * tap + j] * kernel[tap + j / 2];
       }
-      out[2 * i] = left;
-      out[2 * i + 1] = right;
+      out[2 * i] = (acc[0] + acc[2]) + (acc[4] + acc[6]);
+      out[2 * i + 1] = (acc[1] + acc[3]) + (acc[5] + acc[7]);
     }
   }
   double advance = frac_ + static_cast<double>(frames) * step;
@@ -228,12 +238,70 @@ void Voice::AddToMix(float* mix, const float* voice, std::size_t frames, float v
   }
 }
 
+bool Voice::CanRenderDirect(double step, float volume) const {
+  return !shifter_ && !sound_->IsStream() && step == 1.0 && frac_ == 0.0 && (!gainSet_ || gain_ == volume) &&
+         length_ > 0 && sound_->Samples().size() >= length_ * static_cast<std::uint64_t>(channels_);
+}
+
+void Voice::RenderDirect(float* mix, std::size_t frames, float volume) {
+  // What the window would hold: the sound's frames from the one being heard,
+  // wrapping when it loops, silence past the end when it does not.
+  const std::size_t channels = static_cast<std::size_t>(channels_);
+  const float* data = sound_->Samples().data();
+  std::uint64_t heard = origin_ + played_;
+  std::size_t done = 0;
+  while (done < frames) {
+    if (loop_) heard %= length_;
+    std::size_t n = frames - done;
+    const float* source = scratch_.data();
+    if (heard < length_) {
+      n = static_cast<std::size_t>(std::min<std::uint64_t>(n, length_ - heard));
+      source = data + heard * channels;
+    } else {
+      std::fill(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(n * channels), 0.0f);
+    }
+    AddToMix(mix + 2 * done, source, n, volume);
+    done += n;
+    heard += n;
+  }
+  played_ += frames;
+  windowStale_ = true;
+  if (!loop_ && origin_ + played_ >= length_) finished_ = true;
+}
+
+void Voice::RebuildWindow() {
+  // The history the resampler would have kept: the frames heard last, with
+  // silence before the start of play and past the end of the sound.
+  const std::size_t channels = static_cast<std::size_t>(channels_);
+  const float* data = sound_->Samples().data();
+  for (std::size_t j = 0; j < kSincHistory; ++j) {
+    float* frame = window_.data() + j * channels;
+    std::fill(frame, frame + channels, 0.0f);
+    if (played_ + j < kSincHistory) continue;
+    std::uint64_t index = origin_ + played_ + j - kSincHistory;
+    if (loop_) index %= length_;
+    if (index < length_) std::copy(data + index * channels, data + (index + 1) * channels, frame);
+  }
+  windowFrames_ = kSincHistory;
+  std::uint64_t next = origin_ + played_;
+  if (loop_) next %= length_;
+  cursor_.Start(sound_, loop_, std::min(next, length_));
+  pulled_ = played_;
+  endAt_ = UINT64_MAX;
+  windowStale_ = false;
+}
+
 void Voice::Render(float* mix, std::size_t frames, const VoiceParams& params) {
   if (!sound_ || finished_) return;
   if (restartPending_ || shifterChanged_) Restart();
   if (params.paused || frames == 0) return;
   frames = std::min(frames, kMaxBlockFrames);
   const double step = std::clamp(params.step, 1e-6, kMaxStep);
+  if (CanRenderDirect(step, params.volume)) {
+    RenderDirect(mix, frames, params.volume);
+    return;
+  }
+  if (windowStale_) RebuildWindow();
   std::size_t needed = static_cast<std::size_t>(frac_ + static_cast<double>(frames) * step) + kTaps + 1;
   FillWindow(needed, params);
   Resample(scratch_.data(), frames, step);

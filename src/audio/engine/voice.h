@@ -6,7 +6,8 @@
 // the source's Nyquist frequency) from a table of 2048 sub-sample phases.
 // Images of a 15 kHz tone nudged by 2.3 % stay about 60 dB down (a 4-point
 // Hermite leaves them at -14 dB). At a step of exactly 1.0 with no
-// fractional offset the source samples are copied unchanged.
+// fractional offset the source samples are copied unchanged; an in-memory
+// sound without an effect is then mixed straight from its samples.
 
 #include "audio/engine/pitch_shift.h"
 #include "audio/engine/sound.h"
@@ -63,6 +64,12 @@ private:
   void FillWindow(std::size_t needed, const VoiceParams& params);
   void Resample(float* out, std::size_t frames, double step);
   void AddToMix(float* mix, const float* voice, std::size_t frames, float volume);
+  // An in-memory sound at its own rate with no effect and a steady volume is
+  // mixed straight from its samples, without the window; the window is
+  // rebuilt from the samples when the resampler is needed again.
+  bool CanRenderDirect(double step, float volume) const;
+  void RenderDirect(float* mix, std::size_t frames, float volume);
+  void RebuildWindow();
 
   Sound* sound_ = nullptr;
   PitchShifter* shifter_ = nullptr;
@@ -80,6 +87,7 @@ private:
   // window_[0] is the frame kSincHistory frames before the one being heard.
   std::vector<float> window_;
   std::size_t windowFrames_ = 0;
+  bool windowStale_ = false; // frames were mixed directly since it was filled
   std::vector<float> scratch_;
   float gain_ = 0.0f;
   bool gainSet_ = false;
