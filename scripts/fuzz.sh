@@ -17,17 +17,17 @@ build=$root/build/fuzz
 cd "$root"
 
 cmake --preset fuzz >/dev/null || exit 2
-cmake --build "$build" -j "$(nproc)" || exit 2
-
 if [ $# -gt 0 ]; then
   targets=("$@")
 else
-  mapfile -t targets < <(find "$build/bin" -maxdepth 1 -type f -name '*_fuzzer' -perm -u+x -printf '%f\n' | sort)
+  mapfile -t targets < <(ninja -C "$build" -t targets all | grep -v '^cmake_' | grep -o '^[a-z0-9_]*_fuzzer:' | tr -d : | sort -u)
 fi
 if [ ${#targets[@]} -eq 0 ]; then
-  echo "fuzz.sh: no fuzz targets in $build/bin" >&2
+  echo "fuzz.sh: no fuzz targets in the fuzz preset" >&2
   exit 2
 fi
+# The fuzzers and their seed corpus (which needs the generated game data).
+cmake --build "$build" -j "$(nproc)" --target fuzz_seeds "${targets[@]}" || exit 2
 
 summary=()
 found=0
