@@ -10,7 +10,9 @@ if(STRUMVALE_SANITIZE)
   target_link_options(strumvale_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(STRUMVALE_FUZZ)
-  target_compile_options(strumvale_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  # Undefined behaviour is a finding like a crash: it stops the run.
+  target_compile_options(strumvale_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(strumvale_options INTERFACE -fsanitize=address,undefined)
 endif()
 

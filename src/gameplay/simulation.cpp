@@ -183,6 +183,8 @@ SimulationResult RunSimulation(const SimulationOptions& options) {
     return result;
   }
 
+  if (options.onChartLoaded) options.onChartLoaded(screen.Chart()->LengthSeconds());
+
   std::unique_ptr<Autoplay> autoplay;
   if (options.autoplay) autoplay = std::make_unique<Autoplay>(*screen.Chart());
   std::size_t nextEvent = 0;
@@ -190,10 +192,14 @@ SimulationResult RunSimulation(const SimulationOptions& options) {
   float rockLogged = screen.Perf().rock;
   float starPowerLogged = 0.0f;
 
+  result.reachedTimeLimit = true;
   for (long long frame = 0; frame < maxFrames; ++frame) {
     states.Update(dt);
     const int state = states.State();
-    if (state == STATE_SONG_OVER || state == STATE_RETURN_TO_FRONTEND) break;
+    if (state == STATE_SONG_OVER || state == STATE_RETURN_TO_FRONTEND) {
+      result.reachedTimeLimit = false;
+      break;
+    }
     song::SongChart& chart = *screen.Chart();
     log.frame = static_cast<int>(frame);
     log.time = chart.Now();

@@ -15,6 +15,7 @@
 #include "gameplay/performance.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,9 @@ struct SimulationOptions {
   bool log = false;
   // Upper bound of simulated time, for charts whose song never ends.
   double maxSeconds = 4.0 * 3600.0;
+  // Called once the chart is loaded, with the song's length in seconds,
+  // before the first frame: lets a caller report a run that will be long.
+  std::function<void(double lengthSeconds)> onChartLoaded;
   // Directory relative chart names are resolved against (default: the
   // executable's).
   std::string programDirectory;
@@ -87,6 +91,8 @@ struct SimulationResult {
   bool ok = false;
   std::string error;
   int frames = 0;
+  // True when the run stopped at maxSeconds rather than at the song's end.
+  bool reachedTimeLimit = false;
   // The performance at the end.
   long long score = 0;
   int multiplier = 1;

@@ -1,5 +1,7 @@
 #include "model/morph_object.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -78,6 +80,17 @@ bool CMorphObject::Load(render::Device& device, const std::string& file, const s
   return morph_ && morph_->IsLoaded();
 }
 
+namespace {
+
+// A frame number of the list file: digits past the int range are clamped
+// rather than overflowing.
+int ListFrame(const std::string& text) {
+  const long long value = std::strtoll(text.c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+} // namespace
+
 bool CMorphObject::ReadAnimationList(const std::string& listFile) {
   animations_.clear();
   track_ = {};
@@ -92,7 +105,7 @@ bool CMorphObject::ReadAnimationList(const std::string& listFile) {
       if (first == "<KEY>") {
         for (model::MorphAnimation& animation : animations_) {
           if (animation.name != tokens.At(1)) continue;
-          const int frame = std::atoi(tokens.At(2).c_str());
+          const int frame = ListFrame(tokens.At(2));
           const float stored = morph_ ? static_cast<float>(morph_->StoredFrame(frame)) : static_cast<float>(frame);
           animation.keys.push_back({tokens.At(3), stored});
           break;
@@ -100,10 +113,10 @@ bool CMorphObject::ReadAnimationList(const std::string& listFile) {
       } else {
         model::MorphAnimation animation;
         animation.name = first;
-        const int from = std::atoi(tokens.At(1).c_str());
-        const int to = std::atoi(tokens.At(2).c_str());
+        const int from = ListFrame(tokens.At(1));
+        const int to = ListFrame(tokens.At(2));
         const float rate = static_cast<float>(std::atof(tokens.At(3).c_str()));
-        animation.length = to - from;
+        animation.length = static_cast<int>(std::clamp<long long>(static_cast<long long>(to) - from, INT_MIN, INT_MAX));
         animation.first = morph_ ? morph_->StoredFrameIndex(from) : 0;
         animation.last = morph_ ? morph_->StoredFrameIndex(to) : 0;
         // A range given backwards is a still frame rather than a walk

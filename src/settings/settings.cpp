@@ -6,7 +6,9 @@
 #include "settings/data_file.h"
 #include "settings/text_reader.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -215,10 +217,23 @@ bool CSettings::LoadConfig(const std::string& fileName) {
     usedDefaultsFile_ = true;
     opened = reader.Open(defaultsDirectory_ + "default_config.dat");
   }
+  ignoredLines_.clear();
+  backupBeforeSave_ = false;
   if (opened) {
     platform::Trace("Settings: reading %s\n", reader.Name().c_str());
-    ReadConfigLines(reader);
+    ignoredLines_ = ReadConfigLines(reader);
+    const std::string loaded = platform::ResolvePath(reader.Name());
     reader.Close();
+    if (!ignoredLines_.empty()) {
+      std::string list;
+      for (std::size_t i = 0; i < ignoredLines_.size() && i < 8; ++i) list += (i ? ", " : "") + ignoredLines_[i];
+      if (ignoredLines_.size() > 8) list += ", ...";
+      backupBeforeSave_ = loaded == platform::ResolvePath(configDirectory_ + "config.dat");
+      std::fprintf(stderr, "strumvale: %s: %zu line(s) after a blank line are ignored (%s)%s\n", loaded.c_str(),
+                   ignoredLines_.size(), list.c_str(),
+                   backupBeforeSave_ ? "; the file is kept as config.dat.bak when settings are saved" : "");
+      platform::Trace("Settings: %zu line(s) after a blank line are ignored\n", ignoredLines_.size());
+    }
   } else {
     platform::Trace("Settings: no configuration file, using built-in values\n");
   }
@@ -226,12 +241,13 @@ bool CSettings::LoadConfig(const std::string& fileName) {
   return opened;
 }
 
-void CSettings::ReadConfigLines(CTextReader& reader) {
+std::vector<std::string> CSettings::ReadConfigLines(CTextReader& reader) {
   TokenQueue tokens;
   for (;;) {
     tokens.Clear();
     reader.ReadTokens(tokens, kDelimiters);
-    if (reader.IsEof() || tokens.Empty()) return;
+    if (reader.IsEof()) return {};
+    if (tokens.Empty()) break;
     const std::string& name = tokens.At(0);
     bool hasValue = tokens.Size() >= 2;
     const std::string& value = tokens.At(1);
@@ -260,6 +276,19 @@ void CSettings::ReadConfigLines(CTextReader& reader) {
     } else if (name == "JOYAXISMAP" && tokens.Size() >= 4) {
       SetJoyAxis(AtoI(tokens.At(1)), AtoI(tokens.At(2)), AtoI(tokens.At(3)));
     }
+  }
+  // Loading stops here; what follows is only noted, so that saving does
+  // not silently drop it.
+  std::vector<std::string> ignored;
+  for (;;) {
+    tokens.Clear();
+    reader.ReadTokens(tokens, kDelimiters);
+    if (!tokens.Empty()) {
+      std::string line = tokens.At(0);
+      for (std::size_t i = 1; i < tokens.Size(); ++i) line += ":" + tokens.At(i);
+      ignored.push_back(std::move(line));
+    }
+    if (reader.IsEof()) return ignored;
   }
 }
 
@@ -313,7 +342,24 @@ bool CSettings::SaveConfig() {
   std::string path = platform::ResolvePath(configDirectory_ + "config.dat");
   std::string text = ConfigText();
   auto bytes = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  if (backupBeforeSave_ && platform::FileExists(path)) {
+    std::vector<std::uint8_t> previous;
+    errno = 0;
+    if (!platform::ReadFile(path, previous) || !formats::WriteFileAtomic(path + ".bak", previous)) {
+      const int reason = errno;
+      std::fprintf(stderr, "strumvale: could not keep %s.bak (%s); settings are not saved\n", path.c_str(),
+                   reason ? std::strerror(reason) : "unknown error");
+      platform::Trace("Settings: could not keep %s.bak; settings are not saved\n", path.c_str());
+      return false;
+    }
+    std::fprintf(stderr, "strumvale: the previous %s is kept as %s.bak\n", path.c_str(), path.c_str());
+  }
+  backupBeforeSave_ = false;
+  errno = 0;
   if (!formats::WriteFileAtomic(path, bytes)) {
+    const int reason = errno;
+    std::fprintf(stderr, "strumvale: could not save the settings to %s (%s); the previous file is kept\n", path.c_str(),
+                 reason ? std::strerror(reason) : "unknown error");
     platform::Trace("Settings: could not save %s; the previous file is kept\n", path.c_str());
     return false;
   }

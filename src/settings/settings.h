@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class SettingId : int {
   SCREENWIDTH,
@@ -147,8 +148,14 @@ public:
   // (the display is created from the loaded values).
   bool LoadConfig(const std::string& fileName);
   // Writes configDirectory + "config.dat" through a temporary file renamed
-  // over the old one. False (old file intact) when any step fails.
+  // over the old one. False (old file intact, the reason on stderr) when any
+  // step fails. When the loaded config.dat had lines after the line that
+  // stopped loading, the first save keeps that file as "config.dat.bak"
+  // (and saves nothing if it cannot).
   bool SaveConfig();
+  // Lines of the loaded file after the line that stopped loading that still
+  // hold settings ("NAME:VALUE..." as read), which loading ignored.
+  const std::vector<std::string>& IgnoredConfigLines() const { return ignoredLines_; }
   // The text SaveConfig writes.
   std::string ConfigText() const;
 
@@ -185,10 +192,15 @@ public:
 
 private:
   void ApplyDefaultMaps();
-  void ReadConfigLines(class CTextReader& reader);
+  // Reads settings up to the first line without tokens; returns the lines
+  // after it that hold tokens.
+  std::vector<std::string> ReadConfigLines(class CTextReader& reader);
   static bool ValidSlot(int slot) { return slot >= 0 && slot < kMapSlots; }
 
   CHardwareInfo* hardware_;
+  std::vector<std::string> ignoredLines_;
+  // The loaded config.dat lost lines to loading: keep it before saving.
+  bool backupBeforeSave_ = false;
   std::string configDirectory_;
   std::string defaultsDirectory_;
   std::array<int, kIntCount> ints_{};

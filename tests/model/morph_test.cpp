@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 
 #include "model/model_resources.h"
@@ -229,6 +231,30 @@ TEST_F(MorphTest, TagTransformsInterpolateRotationAndOrigin) {
   const render::Matrix none = object->TagTransform(5);
   EXPECT_EQ(none.m[3][0], 0.0f);
   EXPECT_EQ(none.m[0][0], 1.0f);
+}
+
+// Frame numbers at and past the ends of the int range: the list loads with
+// clamped numbers and lengths instead of overflowing.
+TEST_F(MorphTest, ExtremeFrameRangesInTheAnimationListAreClamped) {
+  CMorphObject* object = Create(MakeTam(4),
+                                "wide\t-2147483648\t2147483647\t30\n"
+                                "past\t-99999999999999\t99999999999999\t30\n"
+                                "back\t2147483647\t-2147483648\t30\n"
+                                "<KEY>:wide:99999999999999:hit\n",
+                                "extreme");
+  const std::vector<model::MorphAnimation>& animations = object->Animations();
+  ASSERT_EQ(animations.size(), 3u);
+  EXPECT_EQ(animations[0].length, INT_MAX);
+  EXPECT_EQ(animations[1].length, INT_MAX);
+  EXPECT_EQ(animations[2].length, INT_MIN);
+  for (const model::MorphAnimation& animation : animations) {
+    EXPECT_LE(animation.first, animation.last) << animation.name;
+    EXPECT_LE(animation.last, 3u) << animation.name;
+  }
+  ASSERT_EQ(animations[0].keys.size(), 1u);
+  EXPECT_TRUE(std::isfinite(animations[0].keys[0].frame));
+  object->Play(0, true, 1.0f);
+  object->Update(0.5f);
 }
 
 TEST_F(MorphTest, MissingFilesLeaveObjectsThatDoNothing) {

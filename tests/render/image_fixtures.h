@@ -7,6 +7,8 @@
 #include "render/image.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace test {
@@ -166,6 +168,114 @@ inline std::vector<std::uint8_t> Tga(std::uint32_t width, std::uint32_t height, 
     if (bits == 32) w.U8(std::uint8_t(c >> 24));
   }
   return w.Data();
+}
+
+// A BMP of any header size and bit count: the header fields and texel rows
+// (bottom-up unless `height` is negative, each padded to four bytes by the
+// caller) are given as they are stored; `extra` lies between the info header
+// and the texels (palette or bit-field masks).
+inline std::vector<std::uint8_t> RawBmp(std::uint32_t headerSize, std::int32_t width, std::int32_t height,
+                                        std::uint16_t bits, std::uint32_t compression,
+                                        const std::vector<std::uint8_t>& extra, const std::vector<std::uint8_t>& rows,
+                                        std::uint32_t alphaMask = 0) {
+  formats::ByteWriter w;
+  w.U8('B');
+  w.U8('M');
+  w.U32(std::uint32_t(14 + headerSize + extra.size() + rows.size()));
+  w.U32(0);
+  w.U32(std::uint32_t(14 + headerSize + extra.size()));
+  w.U32(headerSize);
+  w.I32(width);
+  w.I32(height);
+  w.U16(1);
+  w.U16(bits);
+  w.U32(compression);
+  for (std::uint32_t i = 20; i < 40; i += 4) w.U32(0);
+  if (headerSize >= 56) {
+    w.U32(0xFF0000);
+    w.U32(0xFF00);
+    w.U32(0xFF);
+    w.U32(alphaMask);
+    for (std::uint32_t i = 56; i < headerSize; ++i) w.U8(0);
+  }
+  w.Bytes(extra.data(), extra.size());
+  w.Bytes(rows.data(), rows.size());
+  return w.Data();
+}
+
+// A TGA from its header fields and the bytes after the 18-byte header
+// (colour map, then texel data) as stored.
+inline std::vector<std::uint8_t> RawTga(std::uint8_t mapType, std::uint8_t imageType, std::uint16_t mapLength,
+                                        std::uint8_t mapBits, std::uint16_t width, std::uint16_t height,
+                                        std::uint8_t bits, std::uint8_t descriptor,
+                                        const std::vector<std::uint8_t>& body) {
+  formats::ByteWriter w;
+  w.U8(0);
+  w.U8(mapType);
+  w.U8(imageType);
+  w.U16(0);
+  w.U16(mapLength);
+  w.U8(mapBits);
+  w.U16(0);
+  w.U16(0);
+  w.U16(width);
+  w.U16(height);
+  w.U8(bits);
+  w.U8(descriptor);
+  w.Bytes(body.data(), body.size());
+  return w.Data();
+}
+
+// A PNG with the given IHDR fields, filtered scanlines (each starting with
+// its filter byte) stored uncompressed, and optional extra chunks (type and
+// data) between IHDR and IDAT.
+inline std::vector<std::uint8_t> RawPng(
+    std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colorType,
+    const std::vector<std::uint8_t>& scanlines,
+    const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& chunks = {}) {
+  auto crc = [](const std::vector<std::uint8_t>& bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::uint8_t b : bytes) {
+      c ^= b;
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+  };
+  auto be32 = [](std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(std::uint8_t(v >> s));
+  };
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  auto chunk = [&](const std::string& type, const std::vector<std::uint8_t>& data) {
+    be32(png, std::uint32_t(data.size()));
+    std::vector<std::uint8_t> body(type.begin(), type.end());
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    be32(png, crc(body));
+  };
+  std::vector<std::uint8_t> ihdr;
+  be32(ihdr, width);
+  be32(ihdr, height);
+  ihdr.insert(ihdr.end(), {depth, colorType, 0, 0, 0});
+  chunk("IHDR", ihdr);
+  for (const auto& [type, data] : chunks) chunk(type, data);
+  // zlib stream of one stored block, then its Adler-32.
+  std::vector<std::uint8_t> z = {0x78,
+                                 0x01,
+                                 0x01,
+                                 std::uint8_t(scanlines.size()),
+                                 std::uint8_t(scanlines.size() >> 8),
+                                 std::uint8_t(~scanlines.size()),
+                                 std::uint8_t(~scanlines.size() >> 8)};
+  z.insert(z.end(), scanlines.begin(), scanlines.end());
+  std::uint32_t a = 1, b = 0;
+  for (std::uint8_t v : scanlines) {
+    a = (a + v) % 65521;
+    b = (b + a) % 65521;
+  }
+  be32(z, (b << 16) | a);
+  chunk("IDAT", z);
+  chunk("IEND", {});
+  return png;
 }
 
 } // namespace test

@@ -70,6 +70,66 @@ TEST(Image, DecodesCommonFormatsWithTheirSourceFormat) {
        1,
        {0x80112233, 0x00445566}},
       {"TGA 24-bit", test::Tga(2, 1, 24, {0x112233, 0x445566}), PixelFormat::X8R8G8B8, 2, 1, {0xFF112233, 0xFF445566}},
+      {"PNG palette with tRNS",
+       test::RawPng(2, 1, 8, 3, {0, 0, 1}, {{"PLTE", {0x10, 0x20, 0x30, 0x40, 0x50, 0x60}}, {"tRNS", {0x80}}}),
+       PixelFormat::A8R8G8B8,
+       2,
+       1,
+       {0x80102030, 0xFF405060}},
+      {"PNG grey with tRNS",
+       test::RawPng(2, 1, 8, 0, {0, 7, 9}, {{"tRNS", {0, 7}}}),
+       PixelFormat::A8R8G8B8,
+       2,
+       1,
+       {0x00070707, 0xFF090909}},
+      {"PNG 16-bit RGB keeps the high bytes",
+       test::RawPng(1, 1, 16, 2, {0, 0x12, 0xFF, 0x34, 0x00, 0x56, 0x80}),
+       PixelFormat::X8R8G8B8,
+       1,
+       1,
+       {0xFF123456}},
+      {"BMP 4-bit palette, top-down",
+       test::RawBmp(40, 3, -2, 4, 0, {0x33, 0x22, 0x11, 0, 0xCC, 0xBB, 0xAA, 0}, {0x01, 0x00, 0, 0, 0x10, 0x10, 0, 0}),
+       PixelFormat::X8R8G8B8,
+       3,
+       2,
+       {0xFF112233, 0xFFAABBCC, 0xFF112233, 0xFFAABBCC, 0xFF112233, 0xFFAABBCC}},
+      {"BMP 16-bit 5-5-5",
+       test::RawBmp(40, 2, 1, 16, 0, {}, {0x00, 0x7C, 0x1F, 0x00}),
+       PixelFormat::X8R8G8B8,
+       2,
+       1,
+       {0xFFFF0000, 0xFF0000FF}},
+      {"BMP 32-bit with an alpha mask",
+       test::RawBmp(124, 1, 1, 32, 3, {}, {0x33, 0x22, 0x11, 0x80}, 0xFF000000),
+       PixelFormat::A8R8G8B8,
+       1,
+       1,
+       {0x80112233}},
+      {"BMP 32-bit with all-zero alpha is opaque",
+       test::RawBmp(124, 1, 1, 32, 0, {}, {0x33, 0x22, 0x11, 0x00}, 0xFF000000),
+       PixelFormat::A8R8G8B8,
+       1,
+       1,
+       {0xFF112233}},
+      {"TGA run-length, bottom-up",
+       test::RawTga(0, 10, 0, 0, 2, 2, 24, 0, {0x81, 0x33, 0x22, 0x11, 0x01, 0x66, 0x55, 0x44, 0x99, 0x88, 0x77}),
+       PixelFormat::X8R8G8B8,
+       2,
+       2,
+       {0xFF445566, 0xFF778899, 0xFF112233, 0xFF112233}},
+      {"TGA colour-mapped with a 32-bit map",
+       test::RawTga(1, 1, 2, 32, 2, 1, 8, 0x20, {0x33, 0x22, 0x11, 0x40, 0x66, 0x55, 0x44, 0xFF, 1, 7}),
+       PixelFormat::A8R8G8B8,
+       2,
+       1,
+       {0xFF445566, 0x40112233}},
+      {"TGA 16-bit grey with alpha",
+       test::RawTga(0, 3, 0, 0, 1, 1, 16, 0x20, {0x42, 0x90}),
+       PixelFormat::A8R8G8B8,
+       1,
+       1,
+       {0x90424242}},
   };
   for (const Case& tc : cases) {
     Image image;
@@ -152,6 +212,70 @@ TEST(Image, BadFilesAreNotLoaded) {
     EXPECT_EQ(image.width, 0u) << tc.name;
     EXPECT_FALSE(error.empty()) << tc.name;
   }
+}
+
+// Offset of the first `marker` segment (0xFF, marker) in a JPEG file.
+std::size_t FindMarker(const std::vector<std::uint8_t>& jpeg, std::uint8_t marker) {
+  for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == marker) return i;
+  return jpeg.size();
+}
+
+// Hostile JPEGs that used to make the decoder read or write out of bounds,
+// or decode from uninitialised tables: each is refused the same way every
+// time, leaving the image empty.
+TEST(Image, HostileJpegsAreRefused) {
+  std::vector<std::uint8_t> rgb;
+  for (int i = 0; i < 16 * 16; ++i) rgb.insert(rgb.end(), {std::uint8_t(i), 0x40, std::uint8_t(255 - i)});
+  const std::vector<std::uint8_t> jpeg = Jpeg(16, 16, rgb);
+  const std::size_t dht = FindMarker(jpeg, 0xC4);
+  const std::size_t sos = FindMarker(jpeg, 0xDA);
+  ASSERT_LT(dht, jpeg.size());
+  ASSERT_LT(sos, jpeg.size());
+
+  // A Huffman table whose code counts add up to far more than 256, after a
+  // fill byte before the first segment, or before the start-of-image marker
+  // itself (which hides the file's kind from a signature check).
+  std::vector<std::uint8_t> fillThenBadTable = jpeg;
+  for (std::size_t c = 0; c < 16; ++c) fillThenBadTable[dht + 5 + c] = 0xFF;
+  std::vector<std::uint8_t> leadingFill = fillThenBadTable;
+  leadingFill.insert(leadingFill.begin(), 0xFF);
+  fillThenBadTable.insert(fillThenBadTable.begin() + 2, 0xFF);
+  // Every component of the scan names Huffman tables 3, which no segment defines.
+  std::vector<std::uint8_t> undefinedTable = jpeg;
+  const std::size_t components = undefinedTable[sos + 4];
+  for (std::size_t c = 0; c < components; ++c) undefinedTable[sos + 6 + 2 * c] = 0x33;
+  // The same scan without any table segments at all.
+  std::vector<std::uint8_t> noTables = undefinedTable;
+  for (std::size_t at = FindMarker(noTables, 0xC4); at < noTables.size(); at = FindMarker(noTables, 0xC4)) {
+    const std::size_t length = (std::size_t(noTables[at + 2]) << 8) | noTables[at + 3];
+    noTables.erase(noTables.begin() + std::ptrdiff_t(at), noTables.begin() + std::ptrdiff_t(at + 2 + length));
+  }
+  // The scan data cut off halfway.
+  std::vector<std::uint8_t> cutScan(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(sos + (jpeg.size() - sos) / 2));
+
+  struct Case {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+  };
+  const std::vector<Case> cases = {
+      {"fill byte, then an oversized Huffman table", fillThenBadTable},
+      {"leading fill byte, then an oversized Huffman table", leadingFill},
+      {"scan naming undefined Huffman tables", undefinedTable},
+      {"no Huffman tables, scan naming table 3", noTables},
+      {"scan cut off", cutScan},
+  };
+  for (const Case& tc : cases) {
+    for (int run = 0; run < 2; ++run) {
+      Image image;
+      std::string error;
+      EXPECT_FALSE(LoadImageMemory(tc.bytes, image, &error)) << tc.name;
+      EXPECT_TRUE(image.Empty()) << tc.name;
+      EXPECT_FALSE(error.empty()) << tc.name;
+    }
+  }
+  Image whole;
+  EXPECT_TRUE(LoadImageMemory(jpeg, whole, nullptr));
 }
 
 TEST(Image, LoadsFilesByGameNameWithColorKey) {

@@ -326,8 +326,60 @@ TEST(Settings, FailedSaveKeepsTheOldFile) {
   EXPECT_FALSE(s.SaveConfig());
   EXPECT_EQ(dir.Read("config.dat"), old);
 
+  // The reason reaches stderr, not only the trace.
   CSettings nowhere(nullptr, dir.Path() + "missing/", dir.Path());
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(nowhere.SaveConfig());
+  const std::string message = testing::internal::GetCapturedStderr();
+  EXPECT_NE(message.find("could not save"), std::string::npos) << message;
+  EXPECT_NE(message.find("missing"), std::string::npos) << message;
+}
+
+// A hand-edited config.dat with settings after a blank line: loading still
+// stops at the blank line, names what it ignored, and the first save keeps
+// the old file as config.dat.bak instead of dropping those lines.
+TEST(Settings, LinesAfterABlankLineSurviveTheFirstSave) {
+  test::TempDir dir;
+  const std::string edited = "SCREENWIDTH:640\n\nSCREENHEIGHT:480\n# note\nKEYMAP:0:44\n";
+  dir.Write("config.dat", edited);
+  CSettings s = MakeSettings(dir);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(s.LoadConfig(""));
+  const std::string warning = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(s.GetInt(SettingId::SCREENWIDTH), 640);
+  EXPECT_NE(s.GetInt(SettingId::SCREENHEIGHT), 480);
+  EXPECT_EQ(s.IgnoredConfigLines(), (std::vector<std::string>{"SCREENHEIGHT:480", "KEYMAP:0:44"}));
+  EXPECT_NE(warning.find("SCREENHEIGHT:480"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("config.dat.bak"), std::string::npos) << warning;
+
+  ASSERT_TRUE(s.SaveConfig());
+  EXPECT_EQ(dir.Read("config.dat.bak"), edited);
+  EXPECT_EQ(dir.Read("config.dat"), s.ConfigText());
+  // Later saves leave the kept file alone.
+  s.SetInt(SettingId::SCREENWIDTH, 800);
+  ASSERT_TRUE(s.SaveConfig());
+  EXPECT_EQ(dir.Read("config.dat.bak"), edited);
+
+  // A clean file is not backed up.
+  test::TempDir clean;
+  clean.Write("config.dat", "SCREENWIDTH:640\n\n\n");
+  CSettings t = MakeSettings(clean);
+  ASSERT_TRUE(t.LoadConfig(""));
+  EXPECT_TRUE(t.IgnoredConfigLines().empty());
+  ASSERT_TRUE(t.SaveConfig());
+  EXPECT_FALSE(std::filesystem::exists(clean.File("config.dat.bak")));
+
+  // When the old file cannot be kept, nothing is overwritten.
+  test::TempDir stuck;
+  stuck.Write("config.dat", edited);
+  std::filesystem::create_directory(stuck.File("config.dat.bak"));
+  CSettings u = MakeSettings(stuck);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(u.LoadConfig(""));
+  EXPECT_FALSE(u.SaveConfig());
+  const std::string refused = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(stuck.Read("config.dat"), edited);
+  EXPECT_NE(refused.find("not saved"), std::string::npos) << refused;
 }
 
 TEST(Settings, MapOperations) {

@@ -3,20 +3,20 @@
 // one JSON object.
 
 #include "command.h"
+#include "json_output.h"
 
 #include "audio/engine/system.h"
 #include "base/path.h"
 #include "gameplay/simulation.h"
 #include "song/song_chart.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using tool::Json;
+using tool::PrintJson;
 
 bool AcceptsChart(const std::string& path, std::span<const std::uint8_t>) {
   return base::LowerExtension(path) == ".sng";
@@ -103,8 +103,7 @@ int InspectChart(const std::string& path, const tool::Args& options) {
   }
   out["notes"] = notes;
   // Titles read from a file may hold any bytes; replace what is not UTF-8.
-  std::string text = out.dump(-1, ' ', false, Json::error_handler_t::replace);
-  std::printf("%s\n", text.c_str());
+  PrintJson(out, -1);
   return 0;
 }
 

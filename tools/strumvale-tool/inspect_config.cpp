@@ -1,18 +1,20 @@
 // `strumvale-tool inspect config.dat`: the configuration as the game loads it.
 
 #include "command.h"
+#include "json_output.h"
 
 #include "base/path.h"
 #include "base/text.h"
 #include "settings/settings.h"
 #include "settings/text_reader.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <string_view>
 
 namespace {
+
+using tool::Json;
+using tool::PrintJson;
 
 bool IsConfigWord(const std::string& word) {
   if (word == "KEYMAP" || word == "JOYBUTTONMAP" || word == "JOYAXISMAP") return true;
@@ -93,8 +95,7 @@ int InspectConfig(const std::string& path, const tool::Args& options) {
   }
   out["slots"] = slots;
   // Values read from a file may hold any bytes; replace what is not UTF-8.
-  std::string text = out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  std::printf("%s\n", text.c_str());
+  PrintJson(out);
   return loaded ? 0 : 1;
 }
 

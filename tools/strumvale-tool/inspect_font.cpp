@@ -3,18 +3,15 @@
 
 #include "base/path.h"
 #include "command.h"
+#include "json_output.h"
 #include "platform/file_system.h"
 #include "render/font.h"
 #include "render/image.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cstdio>
 
 namespace tool {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 bool AcceptsFont(const std::string& path, std::span<const std::uint8_t>) {
   return base::LowerExtension(path) == ".ini";
@@ -52,7 +49,7 @@ int InspectFont(const std::string& path, const Args&) {
                     {"picture", PictureInfo(stem + ".png")},
                     {"alphaPicture", PictureInfo(stem + "a.png")},
                     {"widths", widths}};
-  std::printf("%s\n", doc.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
+  PrintJson(doc);
   return 0;
 }
 

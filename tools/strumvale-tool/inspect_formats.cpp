@@ -10,6 +10,7 @@
 // are the file.
 
 #include "command.h"
+#include "json_output.h"
 
 #include "base/path.h"
 #include "formats/tam.h"
@@ -26,15 +27,11 @@
 #include "render/ref_manager.h"
 #include "settings/settings.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <filesystem>
 
 namespace tool {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 Json ToJson(const formats::Vec3f& v) { return Json::array({v.x, v.y, v.z}); }
 Json ToJson(const formats::Vec2f& v) { return Json::array({v.u, v.v}); }
@@ -479,7 +476,7 @@ int InspectAsset(const std::string& path, const Args& options) {
   Json doc = {{"file", path}, {"format", ext.substr(1)}, {"size", bytes.size()}};
   doc.update(body);
   doc["loaded"] = LoadedJson(path, ext);
-  std::printf("%s\n", doc.dump(2).c_str());
+  PrintJson(doc);
   return 0;
 }
 

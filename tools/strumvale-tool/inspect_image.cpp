@@ -5,6 +5,7 @@
 // or .dds; --mips builds a box-filtered mip chain for DDS output).
 
 #include "command.h"
+#include "json_output.h"
 
 #include "base/path.h"
 #include "render/dds.h"
@@ -12,15 +13,11 @@
 #include "render/image_ops.h"
 #include "render/image_write.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <cstdlib>
 
 namespace tool {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 bool AcceptsImage(const std::string& path, std::span<const std::uint8_t> head) {
   const std::string ext = base::LowerExtension(path);
@@ -50,7 +47,7 @@ int InspectImage(const std::string& path, const Args&) {
                     {"faces", image.faces},
                     {"mipLevels", image.mipLevels},
                     {"levels", levels}};
-  std::printf("%s\n", doc.dump(2).c_str());
+  PrintJson(doc);
   return 0;
 }
 

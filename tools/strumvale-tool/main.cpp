@@ -4,6 +4,7 @@
 #include "command.h"
 
 #include "platform/file_system.h"
+#include "platform/process_signals.h"
 
 #include <algorithm>
 #include <cctype>
@@ -96,6 +97,7 @@ bool HasFlag(const Args& args, const std::string& name) {
 } // namespace tool
 
 int main(int argc, char** argv) {
+  platform::KeepDefaultSignalActions();
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     tool::PrintUsage();
     return argc < 2 ? 2 : 0;

@@ -4,19 +4,31 @@
 // result as one JSON object.
 
 #include "command.h"
+#include "json_output.h"
 
 #include "gameplay/simulation.h"
 #include "platform/file_system.h"
 
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using tool::Json;
+
+// Songs longer than this get a notice before the run.
+constexpr double kLongSongSeconds = 20.0 * 60.0;
+
+// "H:MM:SS" of a number of seconds.
+std::string Clock(double seconds) {
+  const long long s = static_cast<long long>(std::max(0.0, seconds));
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+  return text;
+}
 
 Json LogJson(const gameplay::LogEntry& entry) {
   using gameplay::LogEvent;
@@ -116,12 +128,26 @@ int RunSimulate(const tool::Args& args) {
       return 2;
     }
   }
+  // A chart may end hours into its song (a stray note far out, a very slow
+  // tempo): say so before grinding through it, and how to stop.
+  options.onChartLoaded = [&options](double seconds) {
+    if (seconds <= kLongSongSeconds) return;
+    const double simulated = std::min(seconds, options.maxSeconds);
+    std::fprintf(stderr,
+                 "strumvale-tool simulate: %s: the song lasts %s; simulating %s (%.0f frames at %d fps); "
+                 "Ctrl+C stops\n",
+                 options.chartPath.c_str(), Clock(seconds).c_str(), Clock(simulated).c_str(), simulated * options.fps,
+                 options.fps);
+  };
   gameplay::SimulationResult result = gameplay::RunSimulation(options);
+  if (result.ok && result.reachedTimeLimit)
+    std::fprintf(stderr, "strumvale-tool simulate: %s: stopped at the limit of %s before the song's end\n",
+                 options.chartPath.c_str(), Clock(options.maxSeconds).c_str());
   if (!result.ok) {
     std::fprintf(stderr, "strumvale-tool simulate: %s: %s\n", options.chartPath.c_str(), result.error.c_str());
     return 1;
   }
-  std::printf("%s\n", ResultJson(result, options.log).dump().c_str());
+  tool::PrintJson(ResultJson(result, options.log), -1);
   return 0;
 }
 
