@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -313,7 +314,8 @@ ReadResult ConvertSong(const ImportedSong& song, const SongIni& ini, const Chart
     report.notes[i] = static_cast<int>(drafts[i].size());
     // A phrase spans its notes on this difficulty; one without notes goes.
     for (const SourcePhrase& phrase : song.phrases[i]) {
-      const std::int64_t end = phrase.tick + std::max<std::int64_t>(phrase.length, 1);
+      const std::int64_t span = std::max<std::int64_t>(phrase.length, 1);
+      const std::int64_t end = phrase.tick > INT64_MAX - span ? INT64_MAX : phrase.tick + span;
       auto inside = std::lower_bound(drafts[i].begin(), drafts[i].end(), phrase.tick,
                                      [](const ChartNoteDraft& n, std::int64_t t) { return n.sourceTick < t; });
       int first = -1, last = -1;
