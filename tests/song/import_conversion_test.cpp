@@ -106,7 +106,7 @@ TEST(ChartConversion, TemposOffsetsTitlesAndPhrases) {
   song.phrases[2] = {{0, 100}};   // no Hard notes: dropped
   song::import::SongIni ini;
   ini.delayMs = 250;
-  ini.artist = "Band #1";
+  ini.artist = std::string("Band #1\0\t", 9);
   const Converted c = Convert(song, ini);
   EXPECT_EQ(c.source.title, "Chart - Title");
   EXPECT_EQ(c.source.artist, "Band 1");

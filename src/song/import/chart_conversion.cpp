@@ -262,8 +262,8 @@ std::string DocumentValue(std::string_view text, std::string_view fallback) {
       out += " -";
     } else if (c == '#') {
       continue;
-    } else if (c == '\t' || c == '\r' || c == '\n') {
-      out += ' ';
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      out += ' '; // line breaks, tabs, NUL and other control bytes
     } else {
       out += c;
     }
@@ -345,7 +345,7 @@ std::string ChartText(const ChartSource& source, const std::vector<std::string>&
   };
   for (std::string comment : comments) {
     std::replace_if(
-        comment.begin(), comment.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+        comment.begin(), comment.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
     line("# " + comment);
   }
   line("<BASE>:" + source.backingFile);

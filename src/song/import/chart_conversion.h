@@ -49,7 +49,7 @@ ReadResult ConvertSong(const ImportedSong& song, const SongIni& ini, const Chart
 std::string ChartText(const ChartSource& source, const std::vector<std::string>& comments);
 
 // Text made safe for a value of the chart and set-list documents (no ':'
-// or '#', no line breaks or tabs, never empty).
+// or '#', no control bytes, never empty).
 std::string DocumentValue(std::string_view text, std::string_view fallback);
 
 } // namespace song::import
