@@ -14,6 +14,8 @@ packages=(
   fonts-league-spartan fonts-humor-sans
   xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev
+  # free songs with human-made charts, imported into the game by the build
+  fretsonfire-songs-muldjord
 )
 
 missing=()

@@ -569,7 +569,7 @@ void CGame::DriveAutoplay() {
   if (!autoplay_ || !play_ || !play_->Chart()) return;
   // The autoplayer presses the player's keys: the same path as a person at
   // the keyboard.
-  const gameplay::InputFrame input = autoplay_->Next(*play_, play_->Chart()->Now());
+  const gameplay::InputFrame input = autoplay_->Next(*play_, play_->JudgeNow());
   gameplay::PressKeys(input, play_->Keyboard(), *settings_);
 }
 

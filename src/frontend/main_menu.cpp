@@ -3,6 +3,7 @@
 #include "base/game_state_queue.h"
 #include "frontend/menu_art.h"
 #include "frontend/menu_sounds.h"
+#include "frontend/menu_system.h"
 #include "input/actions.h"
 
 namespace frontend {
@@ -30,6 +31,8 @@ void CMainMenu::LoadAssets() {
     controls_.push_back(std::move(button));
   }
   AddLegends(Legend::kSelect, Legend::kBack, false);
+  font_ = Font(art::kFontImage, art::kFontAlpha, art::kFontMetrics);
+  if (font_.font) AddLabel(font_, "C: AUDIO CALIBRATION", 1004, 16, 0.45f, CTextLabel::kRight);
   Highlight();
 }
 
@@ -91,6 +94,9 @@ void CMainMenu::OnKey(platform::MessageKind message, std::uint32_t key) {
   if (message == platform::MessageKind::KeyDown && static_cast<int>(key) == input::kKeyEscape && !repeat) {
     PlaySound(static_cast<int>(MenuSound::kBack));
     QueueState(STATE_QUIT);
+  } else if (message == platform::MessageKind::KeyDown && static_cast<int>(key) == kCalibrationKey && !repeat) {
+    PlaySound(static_cast<int>(MenuSound::kForward));
+    Leave(kCalibrationMenu);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "frontend/menu_system.h"
 
 #include "audio/music_player.h"
+#include "frontend/calibration_menu.h"
 #include "frontend/control_menu.h"
 #include "frontend/difficulty_menu.h"
 #include "frontend/main_menu.h"
@@ -50,6 +51,7 @@ void MenuSystem::LoadAssets() {
   if (!menus_[kDifficultyMenu]) menus_[kDifficultyMenu] = std::make_unique<CDifficultyMenu>(context_);
   if (!menus_[kResultsMenu]) menus_[kResultsMenu] = std::make_unique<CResultsMenu>(context_);
   if (!menus_[kControlMenu]) menus_[kControlMenu] = std::make_unique<CControlMenu>(context_);
+  if (!menus_[kCalibrationMenu]) menus_[kCalibrationMenu] = std::make_unique<CCalibrationMenu>(context_);
   for (auto& menu : menus_) {
     if (menu) menu->LoadAssets();
   }

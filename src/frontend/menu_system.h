@@ -24,6 +24,7 @@ enum MenuIndex : int {
   kDifficultyMenu = 3,
   kResultsMenu = 4,
   kControlMenu = 5,
+  kCalibrationMenu = 6,
   kMenuSlots = 11
 };
 

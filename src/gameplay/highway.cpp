@@ -172,7 +172,7 @@ void Highway::EmitPhraseReward(int lane) {
 void Highway::EmitStarPowerActivated(const PlayScreen& screen, float windowSeconds) {
   const song::SongChart* chart = screen.Chart();
   if (!chart || windowSeconds <= 0.0f) return;
-  const float now = chart->Now();
+  const float now = screen.HighwayNow();
   for (int lane = 0; lane < kLanes; ++lane) {
     auto notes = chart->Notes(chart->Difficulty(), lane);
     for (std::size_t i = chart->FirstNoteFrom(lane); i < notes.size() && notes[i].time < now + windowSeconds; ++i) {
@@ -221,7 +221,7 @@ void Highway::Draw(render::Device& device, PlayScreen& screen, const Matrix& boa
   device_ = &device;
   const song::SongChart* chart = screen.Chart();
   const Performance& perf = screen.Perf();
-  const float now = chart ? chart->Now() : 0.0f;
+  const float now = screen.HighwayNow();
   const bool over = screen.BoardExploded() || (chart && chart->Ended());
   const float renderDelta = screen.RenderDelta();
 

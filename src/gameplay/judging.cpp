@@ -44,6 +44,15 @@ void DropLateCandidates(LaneNotes& candidates, int nearestLane, std::int64_t spr
 
 } // namespace
 
+float PlayScreen::JudgeNow() const {
+  if (!chart_) return 0.0f;
+  return chart_->Now() - static_cast<float>(settings_.GetInt(SettingId::AUDIOOFFSET)) / 1000.0f;
+}
+
+float PlayScreen::HighwayNow() const {
+  return JudgeNow() + static_cast<float>(settings_.GetInt(SettingId::VIDEOOFFSET)) / 1000.0f;
+}
+
 bool PlayScreen::IsFretActive(int lane) const {
   return lane >= 0 && lane < kLanes && (lanes_[lane].fretHeld || lanes_[lane].fretGrace > 0.0f);
 }

@@ -92,6 +92,14 @@ public:
   void WalkHighway();
 
   // --- Judging ------------------------------------------------------
+  // Chart time as judging sees it: chart time now less the audio offset
+  // (AUDIOOFFSET, milliseconds the player hears the song late), so a strum
+  // made when the note is heard is judged on time.
+  float JudgeNow() const;
+  // Chart time the highway is drawn at: the judging time plus the video
+  // offset (VIDEOOFFSET, milliseconds the picture reaches the player late),
+  // so notes cross the strike line when they are heard and judged.
+  float HighwayNow() const;
   // Reads the five frets; true when one was released this frame.
   bool UpdateFrets();
   void JudgeStrum();
@@ -177,7 +185,7 @@ private:
   bool KeyPressed(int key) const;
   bool ActionPressed(int action) const;
   bool ActionDown(int action) const;
-  float Now() const { return chart_ ? chart_->Now() : 0.0f; }
+  float Now() const { return JudgeNow(); }
 
   CSettings& settings_;
   CJoystick& joystick_;

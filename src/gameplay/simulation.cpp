@@ -206,7 +206,7 @@ SimulationResult RunSimulation(const SimulationOptions& options) {
     if (state == STATE_PLAYING) {
       const double now = chart.Now();
       if (autoplay) {
-        InputFrame input = autoplay->Next(screen, chart.Now());
+        InputFrame input = autoplay->Next(screen, screen.JudgeNow());
         for (int lane = 0; lane < kLanes; ++lane)
           device.SetButton(SimulatedButton(ACTION_GREEN + lane), input.frets[lane]);
         device.SetButton(SimulatedButton(ACTION_STRUM_DOWN), input.strum);

@@ -80,6 +80,8 @@ constexpr IntRecord kIntTable[] = {
     {SettingId::RES_1600X1200, "1600x1200", 1},
     {SettingId::RES_1280X768, "1280x768", 1},
     {SettingId::RES_1920X1200, "1920x1200", 1},
+    {SettingId::AUDIOOFFSET, "AUDIOOFFSET", 0},
+    {SettingId::VIDEOOFFSET, "VIDEOOFFSET", 0},
 };
 
 constexpr FloatRecord kFloatTable[] = {

@@ -1,5 +1,5 @@
 #pragma once
-// CSettings: the one store of the game's options (47 integer, 4 float and 2
+// CSettings: the one store of the game's options (49 integer, 4 float and 2
 // string settings addressed by fixed ids), the key map and the joystick maps,
 // loaded from and saved to the text file "config.dat".
 //
@@ -76,6 +76,11 @@ enum class SettingId : int {
   RES_1600X1200,
   RES_1280X768,
   RES_1920X1200,
+  // Milliseconds the player hears the song late (judging runs that much
+  // behind the song clock) and sees the highway late (it is drawn that much
+  // ahead); set by the calibration screen, editable in the file.
+  AUDIOOFFSET,
+  VIDEOOFFSET,
   Count
 };
 enum class FloatSettingId : int {

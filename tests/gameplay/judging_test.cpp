@@ -255,3 +255,38 @@ TEST(PassiveChecks, MissCostsOneRockUnderStarPower) {
 }
 
 } // namespace
+
+// AUDIOOFFSET moves judging by exactly its milliseconds: the hit window
+// around a note at 1.0 s runs from 0.85 + offset to 1.15 + offset on the
+// chart clock. VIDEOOFFSET moves only what the highway shows.
+TEST(JudgeStrum, AudioOffsetShiftsTheWindowByItsAmount) {
+  struct Case {
+    int offsetMs;
+    float chartTime;
+    bool hit;
+  } cases[] = {
+      {0, 1.15f, true},  {0, 1.17f, false},  {80, 1.23f, true},  {80, 1.25f, false},
+      {80, 0.93f, true}, {80, 0.91f, false}, {-50, 0.80f, true}, {-50, 0.78f, false},
+  };
+  for (const Case& c : cases) {
+    PlayHarness h;
+    h.settings.SetInt(SettingId::AUDIOOFFSET, c.offsetMs);
+    ChartBuilder b;
+    b.Note(960, 0);
+    h.Start(b);
+    h.At(c.chartTime);
+    EXPECT_FLOAT_EQ(h.screen->JudgeNow(), h.screen->Chart()->Now() - c.offsetMs / 1000.0f);
+    h.Hold({0});
+    h.screen->JudgeStrum();
+    EXPECT_EQ(h.NoteAt(0).hit, c.hit) << c.offsetMs << " ms at " << c.chartTime;
+  }
+  PlayHarness h;
+  h.settings.SetInt(SettingId::AUDIOOFFSET, 30);
+  h.settings.SetInt(SettingId::VIDEOOFFSET, 45);
+  ChartBuilder b;
+  b.Note(960, 0);
+  h.Start(b);
+  h.At(2.0f);
+  EXPECT_FLOAT_EQ(h.screen->JudgeNow(), h.screen->Chart()->Now() - 0.03f);
+  EXPECT_FLOAT_EQ(h.screen->HighwayNow(), h.screen->JudgeNow() + 0.045f);
+}

@@ -297,7 +297,8 @@ TEST(Settings, SavedFileLayout) {
   EXPECT_EQ(text.rfind("SCREENWIDTH:1024\nSCREENHEIGHT:768\nSHOWFPS:0\n", 0), 0u);
   const char* expectedParts[] = {
       "\nVSYNC:0\n640x460:1\n800x600:1\n",
-      "\n1920x1200:1\nNEARCLIP:1\nFARCLIP:1000\nFOV:20\nVERSION:1.21\nGAMENAME:Bad name with breaks \nGUID:\n",
+      "\n1920x1200:1\nAUDIOOFFSET:0\nVIDEOOFFSET:0\nNEARCLIP:1\nFARCLIP:1000\nFOV:20\nVERSION:1.21\nGAMENAME:Bad name "
+      "with breaks \nGUID:\n",
       "\nJOYBUTTONMAP:0:5\nJOYBUTTONMAP:1:1\n",
       "\nJOYBUTTONMAP:6:14\nJOYBUTTONMAP:8:4\n",
       "\nJOYBUTTONMAP:10:8\nJOYAXISMAP:20:1:0\n",
