@@ -156,8 +156,9 @@ inline std::vector<std::uint8_t> ThreeDsTriangle() {
 }
 
 // An ASCII FBX 7.4 file with one triangle mesh "Wedge" (Z up, as 3ds Max
-// writes it) and a material "Steel".
-inline std::string FbxTriangle() {
+// writes it) and a material "Steel"; `unitScale` is its UnitScaleFactor
+// (centimetres per unit: 100 is metres).
+inline std::string FbxTriangle(const std::string& unitScale = "100") {
   return R"(; FBX 7.4.0 project file
 FBXHeaderExtension:  {
 	FBXHeaderVersion: 1003
@@ -172,7 +173,8 @@ GlobalSettings:  {
 		P: "FrontAxisSign", "int", "Integer", "",-1
 		P: "CoordAxis", "int", "Integer", "",0
 		P: "CoordAxisSign", "int", "Integer", "",1
-		P: "UnitScaleFactor", "double", "Number", "",1
+		P: "UnitScaleFactor", "double", "Number", "",)" +
+         unitScale + R"(
 	}
 }
 Objects:  {
