@@ -20,11 +20,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -146,6 +149,7 @@ void Help() {
       "                     from its UnitScaleFactor)\n"
       "  --copy-textures    copy the external textures that are found next to OUTPUT\n"
       "  --overwrite-textures  replace texture files that already exist next to OUTPUT\n"
+      "  --time-limit S     cancel reading INPUT after S seconds (default 120)\n"
       "  --no-warnings      print no warnings\n"
       "  --help             this text\n"
       "\n"
@@ -173,6 +177,40 @@ void Help() {
       "sidecar: add (exit 1 when present), remove and show (exit 1 when absent).\n");
 }
 
+// Ends the program with a message when an import runs past its time: Assimp
+// checks its deadline only between steps, and a step may not end.
+class ImportWatchdog {
+public:
+  ImportWatchdog(double seconds, std::string input)
+      : input_(std::move(input)), thread_([this, seconds] { Watch(seconds); }) {}
+  ~ImportWatchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  ImportWatchdog(const ImportWatchdog&) = delete;
+  ImportWatchdog& operator=(const ImportWatchdog&) = delete;
+
+private:
+  void Watch(double seconds) {
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return done_; })) return;
+    std::fprintf(stderr, "\nstrumvale-export: cannot read %s: the import did not finish within %g seconds\n",
+                 input_.c_str(), seconds);
+    std::fflush(stderr);
+    std::_Exit(kExitCannotRead);
+  }
+
+  std::string input_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 struct TmdArguments {
   std::string input;
   std::string output;
@@ -181,6 +219,7 @@ struct TmdArguments {
   bool copyTextures = false;
   bool overwriteTextures = false;
   bool warnings = true;
+  double timeLimit = 120.0; // seconds for the import
 };
 
 // Parses the tmd arguments into `arguments` and the stored options; a
@@ -204,6 +243,15 @@ bool ParseTmdArguments(const std::vector<std::string>& args, TmdArguments& argum
         return false;
       }
       options.scale = scale;
+    } else if (arg == "--time-limit") {
+      char* end = nullptr;
+      const double seconds = i + 1 < args.size() ? std::strtod(args[i + 1].c_str(), &end) : 0.0;
+      if (!end || *end != '\0' || !std::isfinite(seconds) || seconds <= 0.0) {
+        std::fprintf(stderr, "strumvale-export: --time-limit needs a number of seconds above 0\n");
+        return false;
+      }
+      arguments.timeLimit = seconds;
+      ++i;
     } else if (arg == "--no-normals") {
       options.exportNormals = false;
     } else if (arg == "--preserve-order") {
@@ -344,8 +392,13 @@ int RunTmd(const std::vector<std::string>& args) {
   assimp_host::LoadOptions load;
   load.fbxUnitsToMetres = !arguments.fbxRawUnits;
   load.progress = [&ui](float fraction) { ui.LoadProgress(fraction); };
+  load.deadlineSeconds = arguments.timeLimit;
   ui.ProgressCreate("Loading...", "");
-  assimp_host::LoadResult loaded = assimp_host::LoadScene(input, load);
+  assimp_host::LoadResult loaded;
+  {
+    ImportWatchdog watchdog(arguments.timeLimit + 5.0, input);
+    loaded = assimp_host::LoadScene(input, load);
+  }
   ui.ProgressDestroy();
   if (!loaded.scene) {
     std::fprintf(stderr, "strumvale-export: %s %s: %s\n", loaded.refused ? "refused" : "cannot read", input.c_str(),
