@@ -126,6 +126,46 @@ TEST(AssimpMapping, HelpersOfYUpFilesKeepTheirUpAxis) {
   EXPECT_TRUE(near(turned.axisX, {0, 0, 1}));
 }
 
+// A Collada triangle lying flat in the ground plane of its up axis, raised
+// 2 units along it.
+std::string ColladaGround(const std::string& upAxis) {
+  const bool zUp = upAxis == "Z_UP";
+  const std::string positions = zUp ? "0 0 0 1 0 0 0 1 0" : "0 0 0 0 0 1 1 0 0";
+  const std::string lift = zUp ? "0 0 2" : "0 2 0";
+  return R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><unit name="meter" meter="1"/><up_axis>)" +
+         upAxis + R"(</up_axis></asset>
+  <library_geometries><geometry id="g" name="g"><mesh>
+    <source id="p"><float_array id="pa" count="9">)" +
+         positions + R"(</float_array>
+      <technique_common><accessor source="#pa" count="3" stride="3">
+        <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+      </accessor></technique_common></source>
+    <vertices id="v"><input semantic="POSITION" source="#p"/></vertices>
+    <triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>
+  </mesh></geometry></library_geometries>
+  <library_visual_scenes><visual_scene id="s">
+    <node id="Plate" name="Plate"><translate>)" +
+         lift + R"(</translate><instance_geometry url="#g"/></node>
+  </visual_scene></library_visual_scenes>
+  <scene><instance_visual_scene url="#s"/></scene>
+</COLLADA>)";
+}
+
+TEST(AssimpMapping, ColladaUpAxesBothGiveTheGameUp) {
+  for (const std::string axis : {"Y_UP", "Z_UP"}) {
+    SCOPED_TRACE(axis);
+    test::TempDir dir;
+    formats::TmdFile file = Export(dir.Write("plate.dae", ColladaGround(axis)));
+    ASSERT_EQ(file.meshes.size(), 1u);
+    const formats::MeshRecord& mesh = file.meshes[0];
+    // The file's second component is up: the plate lies flat, 2 units up.
+    EXPECT_NEAR(mesh.pivot.y, 2.0f, 1e-5f);
+    for (const formats::Vec3f& v : mesh.vertices) EXPECT_NEAR(v.y, 0.0f, 1e-5f);
+  }
+}
+
 TEST(AssimpMapping, ScenesWithoutMeshesExportTheirLightsHelpersAndSplines) {
   test::TempDir dir;
   std::string input = dir.Write("lamps.gltf", R"({"asset": {"version": "2.0"}, "scene": 0,
