@@ -47,18 +47,18 @@ def format_of(path):
 
 def drawn_fraction(picture):
     """The share of pixels that differ from the corner pixel (the
-    background), by ImageMagick."""
+    background), by ImageMagick; pure black counts as background."""
     try:
         corner = subprocess.run(
             ["convert", picture, "-format", "%[pixel:p{0,0}]", "info:"],
             capture_output=True, text=True, timeout=60, check=True,
         ).stdout.strip()
         mean = subprocess.run(
-            ["convert", picture, "-fuzz", "3%", "-fill", "white", "-opaque", corner,
-             "-fill", "black", "+opaque", "white", "-format", "%[fx:mean]", "info:"],
+            ["convert", picture, "-fuzz", "3%", "-fill", "black", "-opaque", corner,
+             "-fill", "white", "+opaque", "black", "-format", "%[fx:mean]", "info:"],
             capture_output=True, text=True, timeout=60, check=True,
         ).stdout.strip()
-        return 1.0 - float(mean)
+        return float(mean)
     except (subprocess.SubprocessError, ValueError):
         return 0.0
 

@@ -105,6 +105,11 @@ TEST(ExportToolLine, NothingToExportIsAnError) {
   ToolRun hidden = Tool(dir, "tmd " + input + " " + dir.File("c.tmd"));
   EXPECT_EQ(hidden.code, 3);
   EXPECT_TRUE(Has(hidden.err, "hidden")) << hidden.err;
+  // A file of lines only: the lines are what cannot be exported.
+  ToolRun lines =
+      Tool(dir, "tmd " + dir.Write("wire.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2 3\n") + " " + dir.File("d.tmd"));
+  EXPECT_EQ(lines.code, 3);
+  EXPECT_TRUE(Has(lines.err, "points and lines")) << lines.err;
 }
 
 TEST(ExportToolLine, UnreadableInputsAndUnwritableOutputsSayWhy) {

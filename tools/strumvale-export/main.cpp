@@ -168,7 +168,8 @@ void Help() {
       "Exit codes:\n"
       "  0  the model was written\n"
       "  1  OUTPUT (or a texture) cannot be written; the reason is printed\n"
-      "  2  INPUT cannot be read (missing, empty, truncated, not a 3D file), or bad usage\n"
+      "  2  INPUT cannot be read (missing, empty, truncated, not a 3D file, past\n"
+      "     --time-limit), or bad usage\n"
       "  3  nothing to export (nothing selected, or every node hidden)\n"
       "  4  refused: INPUT holds values the game cannot load (non-finite numbers, more\n"
       "     than 65536 vertices in one model); nothing is written\n"
@@ -430,7 +431,8 @@ int RunTmd(const std::vector<std::string>& args) {
   if (file.meshes.empty() && file.lights.empty() && file.helpers.empty() && file.splines.empty()) {
     std::fprintf(stderr,
                  "strumvale-export: nothing to export: no node holds a mesh with faces, a light, a helper "
-                 "or a spline\n");
+                 "or a spline%s\n",
+                 loaded.droppedPrimitives > 0 ? " (the file's points and lines cannot be exported)" : "");
     return kExitNothingToExport;
   }
   const std::size_t vertices = GameVertexCount(file);

@@ -193,6 +193,7 @@ public:
     for (unsigned i = 0; i < ai_.mNumCameras; ++i) cameras_.insert(FromAiString(ai_.mCameras[i]->mName));
     for (unsigned i = 0; i < ai_.mNumMaterials; ++i) materials_.push_back(&MakeMaterial(*ai_.mMaterials[i], i));
     BuildNodes();
+    result_.droppedPrimitives = droppedPrimitives_;
     if (droppedPrimitives_ > 0) {
       result_.warnings.push_back(std::to_string(droppedPrimitives_) +
                                  " points and lines dropped (the model format holds triangles only)");
@@ -952,7 +953,7 @@ bool PrecheckInput(const std::string& path, std::string& reason) {
 
 LoadResult LoadScene(const std::string& path, const LoadOptions& options) {
   std::string reason;
-  if (!PrecheckInput(path, reason)) return {nullptr, reason, false, {}, {}, {}, {}};
+  if (!PrecheckInput(path, reason)) return {nullptr, reason, false, 0, {}, {}, {}, {}};
   Assimp::Importer importer;
   Configure(importer);
   DeadlineHandler deadline(options);
@@ -979,9 +980,9 @@ LoadResult LoadScene(const std::string& path, const LoadOptions& options) {
 
 LoadResult LoadSceneFromMemory(std::span<const std::uint8_t> bytes, const std::string& formatHint,
                                const LoadOptions& options) {
-  if (bytes.empty()) return {nullptr, "the file is empty", false, {}, {}, {}, {}};
+  if (bytes.empty()) return {nullptr, "the file is empty", false, 0, {}, {}, {}, {}};
   std::string reason;
-  if (!CheckGlbLayout(bytes, reason)) return {nullptr, reason, false, {}, {}, {}, {}};
+  if (!CheckGlbLayout(bytes, reason)) return {nullptr, reason, false, 0, {}, {}, {}, {}};
   Assimp::Importer importer;
   Configure(importer);
   DeadlineHandler deadline(options);

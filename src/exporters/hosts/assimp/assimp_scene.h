@@ -68,6 +68,7 @@ struct LoadResult {
   std::unique_ptr<memory::MemoryScene> scene;
   std::string error;                        // set when scene is null
   bool refused = false;                     // the file read, but holds values that cannot be exported
+  std::size_t droppedPrimitives = 0;        // points and lines, which the model format cannot hold
   std::vector<std::string> warnings;        // what is dropped or cannot be expressed
   std::vector<std::string> writtenTextures; // full paths (textureDirectory only)
   std::vector<EmbeddedTexture> embeddedTextures;
