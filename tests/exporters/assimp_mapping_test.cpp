@@ -287,7 +287,8 @@ TEST(AssimpMapping, GltfMaterialsMapMetalRoughnessAlphaAndMaps) {
         {"name": "Gold", "pbrMetallicRoughness": {"baseColorFactor": [1, 0.8, 0.2, 1], "metallicFactor": 1, "roughnessFactor": 0}},
         {"name": "Chalk", "pbrMetallicRoughness": {"metallicFactor": 0}},
         {"name": "Glass", "alphaMode": "BLEND", "pbrMetallicRoughness": {"baseColorFactor": [1, 1, 1, 0.3]}},
-        {"name": "Bumpy", "normalTexture": {"index": 0}, "alphaMode": "MASK", "alphaCutoff": 0.3}
+        {"name": "Bumpy", "normalTexture": {"index": 0}, "alphaMode": "MASK", "alphaCutoff": 0.3,
+         "occlusionTexture": {"index": 0}}
       ],
       "textures": [{"source": 0}], "images": [{"uri": "n.png"}])"));
   LoadResult loaded;
@@ -311,6 +312,7 @@ TEST(AssimpMapping, GltfMaterialsMapMetalRoughnessAlphaAndMaps) {
   EXPECT_NE(warnings.find("\"Bumpy\": tangent-space normal map dropped"), std::string::npos) << warnings;
   EXPECT_NE(warnings.find("\"Bumpy\": alpha mask cut-off 0.3"), std::string::npos) << warnings;
   EXPECT_NE(warnings.find("\"Glass\": blended by its colour's alpha"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("\"Bumpy\": light or occlusion map dropped"), std::string::npos) << warnings;
 }
 
 TEST(AssimpMapping, SidecarAttributesOfOtherClassesAreReadByName) {

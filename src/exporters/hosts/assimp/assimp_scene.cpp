@@ -321,6 +321,21 @@ private:
     if (source.GetTextureCount(aiTextureType_HEIGHT) > 0) {
       Warn("material \"" + materialName + "\": height map dropped (the game's bump slot takes model-space normals)");
     }
+    const std::pair<aiTextureType, const char*> unused[] = {
+        {aiTextureType_SPECULAR, "specular"},
+        {aiTextureType_SHININESS, "glossiness"},
+        {aiTextureType_AMBIENT, "ambient"},
+        {aiTextureType_LIGHTMAP, "light or occlusion"},
+        {aiTextureType_METALNESS, "metalness"},
+        {aiTextureType_DIFFUSE_ROUGHNESS, "roughness"},
+        {aiTextureType_AMBIENT_OCCLUSION, "occlusion"},
+        {aiTextureType_DISPLACEMENT, "displacement"},
+    };
+    for (const auto& [type, what] : unused) {
+      if (source.GetTextureCount(type) > 0) {
+        Warn("material \"" + materialName + "\": " + what + " map dropped (the model format has no slot for it)");
+      }
+    }
   }
 
   // The game blends a material by its texture's alpha (or an opacity map)
