@@ -166,6 +166,25 @@ TEST(AssimpMapping, ColladaUpAxesBothGiveTheGameUp) {
   }
 }
 
+TEST(AssimpMapping, LightTypesTheGameLacksAreNamed) {
+  test::TempDir dir;
+  std::string input = dir.Write("ambient.dae", R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><up_axis>Y_UP</up_axis></asset>
+  <library_lights><light id="fill" name="Fill"><technique_common>
+    <ambient><color>0.2 0.3 0.4</color></ambient></technique_common></light></library_lights>
+  <library_visual_scenes><visual_scene id="s">
+    <node id="Fill" name="Fill"><instance_light url="#fill"/></node>
+  </visual_scene></library_visual_scenes>
+  <scene><instance_visual_scene url="#s"/></scene>
+</COLLADA>)");
+  LoadResult loaded;
+  formats::TmdFile file = Export(input, &loaded);
+  ASSERT_EQ(file.lights.size(), 1u);
+  EXPECT_EQ(file.lights[0].type, kOmniLight);
+  EXPECT_NE(AllWarnings(loaded).find("\"Fill\" is an ambient light"), std::string::npos) << AllWarnings(loaded);
+}
+
 TEST(AssimpMapping, ScenesWithoutMeshesExportTheirLightsHelpersAndSplines) {
   test::TempDir dir;
   std::string input = dir.Write("lamps.gltf", R"({"asset": {"version": "2.0"}, "scene": 0,

@@ -145,6 +145,12 @@ TEST(ExportToolLine, SummaryWarningsAndOrderOptions) {
   EXPECT_TRUE(Has(run.out, "1 meshes, 12 triangles")) << run.out;
   EXPECT_TRUE(Has(run.out, "2 materials, 1 textures")) << run.out;
   EXPECT_TRUE(Has(run.err, "texture red.png not found")) << run.err;
+  dir.Write("gif.obj", "mtllib gif.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Old\nf 1 2 3\n");
+  dir.Write("gif.mtl", "newmtl Old\nmap_Kd old.gif\n");
+  dir.Write("old.gif", "GIF89a");
+  ToolRun gif = Tool(dir, "tmd " + dir.File("gif.obj") + " " + dir.File("gif.tmd"));
+  EXPECT_EQ(gif.code, 0);
+  EXPECT_TRUE(Has(gif.err, "texture old.gif: the game loads PNG")) << gif.err;
   ToolRun quiet = Tool(dir, "tmd " + input + " " + dir.File("cube.tmd") + " --no-warnings");
   EXPECT_EQ(quiet.code, 0);
   EXPECT_FALSE(Has(quiet.err, "warning")) << quiet.err;
