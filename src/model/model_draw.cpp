@@ -127,6 +127,9 @@ private:
     std::uint32_t transformStage = 0;
     bool blended = false;
     bool depthOff = false;
+    bool untextured = false;
+    std::uint32_t savedColorOp = 0;
+    std::uint32_t savedColorArg1 = 0;
   };
 
   const std::vector<std::uint32_t>& Bucket(RenderMode mode) const { return g_.buckets[static_cast<std::size_t>(mode)]; }
@@ -142,7 +145,7 @@ private:
   }
 
   void DrawBucket(RenderMode mode, BucketSetUp setUp);
-  Applied ApplyMaterial(const CMaterial* material, BucketSetUp setUp);
+  Applied ApplyMaterial(const ModelSubset& subset, BucketSetUp setUp);
   void UndoMaterial(const Applied& applied);
   void NormalMapSpecularPass(const ModelSubset& subset, const CMaterial& material);
 
@@ -160,13 +163,24 @@ private:
   render::Vec3 light_;
 };
 
-Drawer::Applied Drawer::ApplyMaterial(const CMaterial* material, BucketSetUp setUp) {
+Drawer::Applied Drawer::ApplyMaterial(const ModelSubset& subset, BucketSetUp setUp) {
+  const CMaterial* material = subset.material;
   Applied applied;
   applied.material = material;
-  if (!material || !material->IsLoaded()) return applied;
   applied.set = true;
+  d_.SetMaterial(subset.lighting);
+  if (!material || !material->IsLoaded()) {
+    // A material without images is drawn in its lighting colours alone:
+    // no texture, and the stage passes the lit colour on.
+    applied.untextured = true;
+    applied.savedColorOp = d_.GetTextureStageState(0, TextureStageState::ColorOp);
+    applied.savedColorArg1 = d_.GetTextureStageState(0, TextureStageState::ColorArg1);
+    d_.SetTexture(0, nullptr);
+    d_.SetTextureStageState(0, TextureStageState::ColorOp, U(TextureOp::SelectArg1));
+    d_.SetTextureStageState(0, TextureStageState::ColorArg1, texarg::kDiffuse);
+    return applied;
+  }
   const MaterialFlags& flags = material->Flags();
-  d_.SetMaterial(material->Lighting());
 
   render::Texture* base = material->BaseDeviceTexture();
   std::uint32_t baseStage = 0;
@@ -211,6 +225,10 @@ Drawer::Applied Drawer::ApplyMaterial(const CMaterial* material, BucketSetUp set
 
 void Drawer::UndoMaterial(const Applied& applied) {
   if (!applied.set) return;
+  if (applied.untextured) {
+    d_.SetTextureStageState(0, TextureStageState::ColorOp, applied.savedColorOp);
+    d_.SetTextureStageState(0, TextureStageState::ColorArg1, applied.savedColorArg1);
+  }
   if (applied.transform)
     d_.SetTextureStageState(applied.transformStage, TextureStageState::TextureTransformFlags, render::ttff::kDisable);
   if (applied.blended) {
@@ -228,10 +246,10 @@ void Drawer::DrawBucket(RenderMode mode, BucketSetUp setUp) {
     if (!subset.visible) continue;
     if (!any || subset.material != applied.material) {
       if (any) UndoMaterial(applied);
-      applied = ApplyMaterial(subset.material, setUp);
+      applied = ApplyMaterial(subset, setUp);
       any = true;
-    } else if (applied.set) {
-      d_.SetMaterial(subset.material->Lighting());
+    } else {
+      d_.SetMaterial(subset.lighting);
     }
     DrawSubset(subset);
     if (applied.bumpActive && s_.specular && s_.specularMapping) NormalMapSpecularPass(subset, *subset.material);
@@ -363,7 +381,7 @@ void Drawer::DrawOverlays(std::uint32_t overlayKind) {
       const MaterialFlags& flags = material->Flags();
       const bool baseLoaded = flags.baseLoaded || material->GetBaseVideo();
       if (!baseLoaded || !flags.image2Loaded || material->OverlayKind() != overlayKind) continue;
-      d_.SetMaterial(material->Lighting());
+      d_.SetMaterial(subset.lighting);
       d_.SetTexture(0, material->Image2DeviceTexture());
       const bool animated = AnimationActive(material->Animation(1));
       if (animated) {
@@ -465,7 +483,7 @@ void DrawModelGeometryOnly(render::Device& device, const ModelGeometry& geometry
   BindGeometry(device, geometry, transform);
   for (const ModelSubset& subset : geometry.subsets) {
     if (!subset.visible) continue;
-    if (subset.material) device.SetMaterial(subset.material->Lighting());
+    device.SetMaterial(subset.lighting);
     device.DrawIndexedPrimitive(render::PrimitiveType::TriangleList, subset.minVertex,
                                 subset.maxVertex - subset.minVertex + 1, subset.firstIndex, subset.triangleCount);
   }

@@ -27,6 +27,7 @@ SubsetLayout LayOutSubsets(const std::vector<IndexedTriangle>& triangles, const 
     subset.mode = material.mode;
     subset.twoSided = material.twoSided;
     subset.visible = material.visible;
+    subset.lighting = material.lighting;
     if (material.material && resources) subset.material = resources->AddMaterialRef(material.material);
     subset.firstIndex = static_cast<std::uint32_t>(layout.indices.size());
     for (std::uint32_t t : own) {

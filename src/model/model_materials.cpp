@@ -41,18 +41,9 @@ bool IsEarlyReflective(RenderMode mode) {
 void ApplyRecordToMaterial(const MaterialRecord& record, const MaterialImages& images, CMaterial& material) {
   material.SetOverlayKind(images.filterImage ? CMaterial::kOverlayMultiplicative : CMaterial::kOverlayAdditive);
   material.SetDataId(record.properties.dataId);
-  render::Material& lighting = material.Lighting();
-  lighting.diffuse = {Channel(record.diffuse.r), Channel(record.diffuse.g), Channel(record.diffuse.b), 1.0f};
-  lighting.ambient.r = Channel(record.ambient.r);
-  lighting.ambient.g = Channel(record.ambient.g);
-  lighting.ambient.b = Channel(record.ambient.b);
-  lighting.specular.r = Channel(record.specular.r) * record.shininessStrength;
-  lighting.specular.g = Channel(record.specular.g) * record.shininessStrength;
-  lighting.specular.b = Channel(record.specular.b) * record.shininessStrength;
-  lighting.emissive.r = Channel(record.selfIllumColor.r);
-  lighting.emissive.g = Channel(record.selfIllumColor.g);
-  lighting.emissive.b = Channel(record.selfIllumColor.b);
-  lighting.power = record.shininess * 100.0f;
+  // The shared material keeps the colours of the record loaded last; the
+  // subsets draw with their own record's (LoadedMaterial::lighting).
+  material.Lighting() = RecordLighting(record);
   for (int slot = 0; slot < 2; ++slot) {
     const formats::LayerAnimation& layer = record.properties.layers[static_cast<std::size_t>(slot)];
     if (layer.hasFrames) material.SetFrames(slot, layer.framesH, layer.framesV, layer.frameTime);
@@ -61,6 +52,19 @@ void ApplyRecordToMaterial(const MaterialRecord& record, const MaterialImages& i
 }
 
 } // namespace
+
+render::Material RecordLighting(const MaterialRecord& record) {
+  render::Material lighting;
+  lighting.diffuse = {Channel(record.diffuse.r), Channel(record.diffuse.g), Channel(record.diffuse.b), 1.0f};
+  lighting.ambient = {Channel(record.ambient.r), Channel(record.ambient.g), Channel(record.ambient.b), 0.0f};
+  lighting.specular = {Channel(record.specular.r) * record.shininessStrength,
+                       Channel(record.specular.g) * record.shininessStrength,
+                       Channel(record.specular.b) * record.shininessStrength, 0.0f};
+  lighting.emissive = {Channel(record.selfIllumColor.r), Channel(record.selfIllumColor.g),
+                       Channel(record.selfIllumColor.b), 0.0f};
+  lighting.power = record.shininess * 100.0f;
+  return lighting;
+}
 
 std::vector<std::string> ModelTextureNames(const std::vector<formats::TextureEntry>& entries) {
   std::vector<std::string> names = formats::TextureNamesByIndex(entries, entries.size());
@@ -130,6 +134,7 @@ LoadedMaterial LoadModelMaterial(CRefManager* resources, render::Device& device,
   out.visible = record.properties.visible != 0;
   out.collideable = record.properties.collideable != 0;
   out.images = resolved.images;
+  out.lighting = RecordLighting(record);
   if (!resources) return out;
 
   const std::array<std::string, 5>& images = resolved.images;

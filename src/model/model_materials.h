@@ -48,7 +48,11 @@ struct LoadedMaterial {
   bool visible = true;
   bool collideable = true;
   std::array<std::string, 5> images;
+  render::Material lighting = DefaultLighting(); // the record's colours
 };
+
+// A material record's lighting colours as the device takes them.
+render::Material RecordLighting(const formats::MaterialRecord& record);
 
 // Resolves the images and, when `resources` is given, requests the material
 // from the resource manager and finishes its render mode from what loaded.

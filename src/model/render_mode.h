@@ -43,6 +43,15 @@ struct ModelVertex {
 static_assert(sizeof(ModelVertex) == 32);
 constexpr std::uint32_t kModelVertexFormat = render::fvf::kXYZ | render::fvf::kNormal | render::fvf::kTex1;
 
+// The lighting colours of a subset whose material record gives none (a file
+// without materials): white.
+inline render::Material DefaultLighting() {
+  render::Material m;
+  m.diffuse = {1, 1, 1, 1};
+  m.ambient = {1, 1, 1, 1};
+  return m;
+}
+
 // All geometry of a model shares one buffer of 16-bit indices.
 constexpr std::size_t kMaxModelVertices = 65536;
 
@@ -62,6 +71,9 @@ struct BoundingBox {
 struct ModelSubset {
   bool visible = true;
   CMaterial* material = nullptr; // one reference held while the model lives
+  // The material record's own lighting colours: materials with the same
+  // images share one CMaterial, but each record keeps its colours.
+  render::Material lighting = DefaultLighting();
   RenderMode mode = RenderMode::Opaque;
   bool twoSided = false;
   std::uint32_t firstIndex = 0;

@@ -70,7 +70,7 @@ TEST(AssimpHost, GltfMeshLightHelperAndEmbeddedTexture) {
   ASSERT_EQ(file.lights.size(), 1u);
   EXPECT_EQ(file.lights[0].name, "Lamp");
   EXPECT_EQ(file.lights[0].position, (formats::Vec3f{0, 3, 0}));
-  EXPECT_FLOAT_EQ(file.lights[0].intensity, 2.0f);
+  EXPECT_FLOAT_EQ(file.lights[0].intensity, 2.0f / 54.35f); // candela: 54.35 cd is the game's 1
   EXPECT_EQ(file.lights[0].color, (formats::Color3f{1, 0.5f, 0.25f}));
   ASSERT_EQ(file.helpers.size(), 1u);
   EXPECT_EQ(file.helpers[0].name, "Marker");
@@ -234,8 +234,8 @@ TEST(ExportTool, ExitCodesAndOptions) {
   EXPECT_EQ(RunTool("tmd " + input + " " + dir.File("no/such/dir/x.tmd")), 1);
   EXPECT_EQ(RunTool("tmd " + input + " " + dir.File("x.tmd") + " --scale abc"), 2);
   EXPECT_EQ(RunTool("tmd " + input), 2);
-  // Nothing selected: "No Data to Export." and success without a file.
-  EXPECT_EQ(RunTool("tmd " + input + " " + dir.File("sel.tmd") + " --selected"), 0);
+  // Nothing selected: an error without a file.
+  EXPECT_EQ(RunTool("tmd " + input + " " + dir.File("sel.tmd") + " --selected"), 3);
   EXPECT_FALSE(std::filesystem::exists(dir.File("sel.tmd")));
 }
 

@@ -156,8 +156,9 @@ inline std::vector<std::uint8_t> ThreeDsTriangle() {
 }
 
 // An ASCII FBX 7.4 file with one triangle mesh "Wedge" (Z up, as 3ds Max
-// writes it) and a material "Steel".
-inline std::string FbxTriangle() {
+// writes it) and a material "Steel"; `unitScale` is its UnitScaleFactor
+// (centimetres per unit: 100 is metres).
+inline std::string FbxTriangle(const std::string& unitScale = "100") {
   return R"(; FBX 7.4.0 project file
 FBXHeaderExtension:  {
 	FBXHeaderVersion: 1003
@@ -172,7 +173,8 @@ GlobalSettings:  {
 		P: "FrontAxisSign", "int", "Integer", "",-1
 		P: "CoordAxis", "int", "Integer", "",0
 		P: "CoordAxisSign", "int", "Integer", "",1
-		P: "UnitScaleFactor", "double", "Number", "",1
+		P: "UnitScaleFactor", "double", "Number", "",)" +
+         unitScale + R"(
 	}
 }
 Objects:  {
@@ -222,6 +224,77 @@ Connections:  {
 	C: "OO",3000,2000
 }
 )";
+}
+
+// Builds a small glTF: accessors over one buffer (embedded as a data URI)
+// and the rest of the document given as JSON members.
+class GltfBuilder {
+public:
+  // A float accessor of `type` ("SCALAR", "VEC2", "VEC3", "VEC4"); returns
+  // its index.
+  int Floats(const std::vector<float>& values, const char* type) {
+    const int components = std::string(type) == "VEC2"   ? 2
+                           : std::string(type) == "VEC3" ? 3
+                           : std::string(type) == "VEC4" ? 4
+                                                         : 1;
+    const std::size_t offset = buffer_.size();
+    for (float f : values) Append(buffer_, f);
+    return Accessor(offset, 5126, values.size() / static_cast<std::size_t>(components), type);
+  }
+  int Indices(const std::vector<std::uint16_t>& values) {
+    const std::size_t offset = buffer_.size();
+    for (std::uint16_t i : values) Append(buffer_, i);
+    while (buffer_.size() % 4) buffer_.push_back(0);
+    return Accessor(offset, 5123, values.size(), "SCALAR");
+  }
+  // The document: `members` are the JSON members besides the buffer parts
+  // ("nodes", "meshes", ...), without surrounding braces.
+  std::string Json(const std::string& members) const {
+    std::string json = R"({"asset": {"version": "2.0"}, "scene": 0, )" + members;
+    json += R"(, "buffers": [{"byteLength": )" + std::to_string(buffer_.size()) +
+            R"(, "uri": "data:application/octet-stream;base64,)" + Base64(buffer_) + R"("}])";
+    json += R"(, "bufferViews": [)" + Join(views_) + "]";
+    json += R"(, "accessors": [)" + Join(accessors_) + "]}";
+    return json;
+  }
+
+private:
+  int Accessor(std::size_t offset, int componentType, std::size_t count, const char* type) {
+    const std::size_t length = buffer_.size() - offset;
+    views_.push_back(R"({"buffer": 0, "byteOffset": )" + std::to_string(offset) + R"(, "byteLength": )" +
+                     std::to_string(componentType == 5123 ? count * 2 : length) + "}");
+    std::string accessor = R"({"bufferView": )" + std::to_string(views_.size() - 1) + R"(, "componentType": )" +
+                           std::to_string(componentType) + R"(, "count": )" + std::to_string(count) + R"(, "type": ")" +
+                           type + R"(")";
+    accessors_.push_back(accessor + "}");
+    return static_cast<int>(accessors_.size() - 1);
+  }
+  static std::string Join(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& part : parts) out += (out.empty() ? "" : ", ") + part;
+    return out;
+  }
+  std::vector<std::uint8_t> buffer_;
+  std::vector<std::string> views_, accessors_;
+};
+
+// A quad in the glTF's XY plane facing +Z (towards the viewer), with
+// normals and texture coordinates; `extra` adds attributes such as
+// "COLOR_0" or "TEXCOORD_1" (accessor indices made by the caller).
+struct GltfQuadMesh {
+  int position, normal, uv, indices;
+};
+inline GltfQuadMesh AddGltfQuad(GltfBuilder& gltf) {
+  GltfQuadMesh q;
+  q.position = gltf.Floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, "VEC3");
+  q.normal = gltf.Floats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, "VEC3");
+  q.uv = gltf.Floats({0, 0, 1, 0, 1, 1, 0, 1}, "VEC2");
+  q.indices = gltf.Indices({0, 1, 2, 2, 3, 0});
+  return q;
+}
+inline std::string QuadAttributes(const GltfQuadMesh& q, const std::string& extra = "") {
+  return R"("attributes": {"POSITION": )" + std::to_string(q.position) + R"(, "NORMAL": )" + std::to_string(q.normal) +
+         R"(, "TEXCOORD_0": )" + std::to_string(q.uv) + extra + R"(}, "indices": )" + std::to_string(q.indices);
 }
 
 } // namespace test

@@ -151,4 +151,65 @@ TEST_F(ModelGlTest, EachRenderModeCombinesItsPassesIntoTheExpectedColour) {
   }
 }
 
+// Each material record draws in its own colours: one without images (no
+// texture, its lighting alone) and two sharing one image, which share one
+// CMaterial but not their colours. The model's two quads cover the left and
+// right halves of the view; lighting is on with a white ambient light, so a
+// pixel shows the material's ambient colour times the texel.
+TEST_F(ModelGlTest, EveryMaterialRecordDrawsInItsOwnColours) {
+  struct Row {
+    const char* name;
+    bool image;
+  };
+  const formats::Color16 red{255, 0, 0}, green{0, 255, 0};
+  for (const Row& row : {Row{"no_images", false}, Row{"same_image", true}}) {
+    SCOPED_TRACE(row.name);
+    formats::TmdFile file;
+    std::array<std::int32_t, 7> slots{-1, -1, -1, -1, -1, -1, -1};
+    if (row.image) {
+      test::WriteSolidPng(dir, std::string("M/") + row.name + ".png", 4, 0xFFFFFFFFu);
+      file.textures.push_back({std::string(row.name) + ".png", 0});
+      slots[kDiffuse] = 0;
+    }
+    for (int m = 0; m < 2; ++m) {
+      formats::MaterialRecord record = test::MaterialWith(m == 0 ? "Left" : "Right", slots);
+      record.index = static_cast<std::uint32_t>(m);
+      record.ambient = m == 0 ? red : green;
+      record.diffuse = {0, 0, 0};
+      file.materials.push_back(record);
+    }
+    file.meshes = {test::MeshBuilder()
+                       .Vertex(-1, -1, 0, 0, 0)
+                       .Vertex(0, -1, 0, 1, 0)
+                       .Vertex(-1, 1, 0, 0, 1)
+                       .Vertex(0, 1, 0, 1, 1)
+                       .Vertex(1, -1, 0, 1, 0)
+                       .Vertex(1, 1, 0, 1, 1)
+                       .Face(0, 1, 2, 0)
+                       .Face(1, 3, 2, 0)
+                       .Face(1, 4, 3, 1)
+                       .Face(4, 5, 3, 1)
+                       .Build()};
+    dir.Write(std::string("M/") + row.name + ".tmd", formats::WriteTmd(file));
+    CModel* model = GetModel(*resources, *device, std::string("M/") + row.name + ".tmd");
+    ASSERT_TRUE(model->IsLoaded());
+    ASSERT_EQ(model->Subsets().size(), 2u);
+
+    device->BeginScene();
+    device->Clear(render::clear::kTarget | render::clear::kZBuffer, kBackground, 1.0f, 0);
+    device->SetRenderState(render::RenderState::Lighting, 1);
+    device->SetRenderState(render::RenderState::Ambient, 0xFFFFFFFFu);
+    device->SetRenderState(render::RenderState::CullMode, render::CullMode::None);
+    device->SetTransform(render::TransformType::Projection, render::OrthoLH(2, 2, -1, 1));
+    test::SetStage(*device, 0, render::TextureOp::Modulate, render::texarg::kTexture, render::texarg::kDiffuse,
+                   render::TextureOp::SelectArg1, render::texarg::kDiffuse, render::texarg::kCurrent);
+    model->Draw(*device, render::Matrix::Identity(), environment, {0, 0, 1});
+    device->EndScene();
+    EXPECT_TRUE(test::ColourNear(Pixel(test::kSize / 4, test::kSize / 2), {1, 0, 0}, 3));
+    EXPECT_TRUE(test::ColourNear(Pixel(3 * test::kSize / 4, test::kSize / 2), {0, 1, 0}, 3));
+    device->SetRenderState(render::RenderState::Lighting, 0);
+    device->SetRenderState(render::RenderState::Ambient, 0);
+  }
+}
+
 } // namespace

@@ -1,27 +1,34 @@
 // strumvale-export: the exporters on real 3D files.
 //
-//   strumvale-export tmd INPUT OUTPUT [--scale S] [--no-normals] [--preserve-order]
-//                    [--no-merge] [--selected] [--no-warnings]
+//   strumvale-export tmd INPUT OUTPUT [options]   (see --help)
 //   strumvale-export matprops add|remove|show INPUT MATERIAL
 //
-// Exit codes: 0 success, 1 the target cannot be written (matprops: a
-// warning, nothing changed), 2 the input cannot be read or bad usage.
+// Exit codes: 0 success; 1 the target cannot be written (matprops: a
+// warning, nothing changed); 2 the input cannot be read, or bad usage; 3
+// nothing to export; 4 the model is refused (values the game cannot load).
 
 #include "base/file_io.h"
 #include "character_commands.h"
 #include "exporters/MDLExporter/export_tmd.h"
+#include "exporters/MDLExporter/game_limits.h"
 #include "exporters/hosts/assimp/assimp_scene.h"
 #include "formats/binary_io.h"
 #include "plugins/attributes/kivrel.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -31,6 +38,13 @@ using namespace exporters;
 constexpr int kExitOk = 0;
 constexpr int kExitCannotWrite = 1;
 constexpr int kExitCannotRead = 2;
+constexpr int kExitNothingToExport = 3;
+constexpr int kExitRefused = 4;
+
+// Address space the tool may use: a hostile file then fails an allocation
+// (Assimp reports it) instead of taking the machine's memory. Not set under
+// the address sanitizer, which reserves far more.
+constexpr rlim_t kMaxAddressSpace = rlim_t{6} << 30;
 
 // Message boxes go to stderr; the progress window is a bar on stderr that
 // appears once an export has run for more than a moment.
@@ -53,6 +67,18 @@ public:
     DrawBar(text);
   }
   void ProgressDestroy() override { ClearBar(); }
+  // Assimp's progress while the file loads (0..1, or −1 when unknown).
+  void LoadProgress(float fraction) {
+    if (!isatty(STDERR_FILENO)) return;
+    auto now = Clock::now();
+    if (now - start_ < std::chrono::milliseconds(500) || now - lastDraw_ < std::chrono::milliseconds(100)) return;
+    lastDraw_ = now;
+    if (fraction >= 0.0f && fraction <= 1.0f) {
+      DrawBar("Reading the file " + std::to_string(static_cast<int>(fraction * 100.0f)) + "%");
+    } else {
+      DrawBar("Reading the file");
+    }
+  }
   void DebugPrint(const std::string& text) override {
     if (const char* trace = std::getenv("STRUMVALE_TRACE"); trace && std::strcmp(trace, "1") == 0) {
       std::fputs(text.c_str(), stderr);
@@ -93,66 +119,360 @@ private:
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: strumvale-export tmd INPUT OUTPUT [--scale S] [--no-normals] [--preserve-order]\n"
-               "                        [--no-merge] [--selected] [--no-warnings]\n"
-               "       strumvale-export matprops add|remove|show INPUT MATERIAL\n%s",
+               "usage: strumvale-export tmd INPUT OUTPUT [options]\n"
+               "       strumvale-export matprops add|remove|show INPUT MATERIAL\n"
+               "       strumvale-export --help\n%s",
                export_tool::CharacterUsage());
 }
 
-bool HasFlag(const std::vector<std::string>& args, const char* flag) {
-  return std::find(args.begin(), args.end(), flag) != args.end();
+void Help() {
+  std::printf(
+      "strumvale-export: turns 3D files into the game's model files.\n"
+      "\n"
+      "usage: strumvale-export tmd INPUT OUTPUT [options]\n"
+      "       strumvale-export matprops add|remove|show INPUT MATERIAL\n"
+      "\n"
+      "tmd writes INPUT as a static model (.tmd): its meshes, materials, texture\n"
+      "names, lights, helpers (empty nodes) and the sidecar's splines.\n"
+      "INPUT formats: glTF (.gltf, .glb), FBX, OBJ (with its .mtl), 3DS, Collada (.dae).\n"
+      "The sidecar INPUT.strumvale.json adds material properties, splines, user text\n"
+      "and the hidden and selected flags (docs/sidecar.md).\n"
+      "\n"
+      "Options:\n"
+      "  --scale S          the model's scale, a number above 0 (default 1); the game\n"
+      "                     multiplies every position by it\n"
+      "  --no-normals       write no normals\n"
+      "  --preserve-order   keep vertices in face-corner order (morph sources), merging\n"
+      "                     equal positions\n"
+      "  --no-merge         with --preserve-order: one vertex per face corner; given\n"
+      "                     alone it implies --preserve-order\n"
+      "  --selected         export only nodes the sidecar marks \"selected\": true\n"
+      "  --fbx-raw-units    keep an FBX file's units (default: converted to metres\n"
+      "                     from its UnitScaleFactor)\n"
+      "  --copy-textures    copy the external textures that are found next to OUTPUT\n"
+      "  --overwrite-textures  replace texture files that already exist next to OUTPUT\n"
+      "  --time-limit S     cancel reading INPUT after S seconds (default 120)\n"
+      "  --no-warnings      print no warnings\n"
+      "  --help             this text\n"
+      "\n"
+      "Textures: the model stores texture file names without folders; the game looks\n"
+      "for them in the model's folder. Images stored inside INPUT are written next to\n"
+      "OUTPUT after the model is written (an existing file of the same name is kept\n"
+      "and named in a warning unless --overwrite-textures). External textures stay\n"
+      "where they are unless --copy-textures; those not found beside INPUT are named\n"
+      "in a warning. The game loads PNG, JPEG, BMP, TGA and DDS images.\n"
+      "\n"
+      "Warnings (on stderr) name what is dropped or cannot be expressed: points and\n"
+      "lines, unsupported texture formats, normal and height maps, light types the\n"
+      "game lacks, sidecar entries that match nothing. A summary line follows a\n"
+      "successful export on stdout.\n"
+      "\n"
+      "Exit codes:\n"
+      "  0  the model was written\n"
+      "  1  OUTPUT (or a texture) cannot be written; the reason is printed\n"
+      "  2  INPUT cannot be read (missing, empty, truncated, not a 3D file, past\n"
+      "     --time-limit), or bad usage\n"
+      "  3  nothing to export (nothing selected, or every node hidden)\n"
+      "  4  refused: INPUT holds values the game cannot load (non-finite numbers, more\n"
+      "     than 65536 vertices in one model); nothing is written\n"
+      "\n"
+      "matprops edits the engine material properties of one material in INPUT's\n"
+      "sidecar: add (exit 1 when present), remove and show (exit 1 when absent).\n");
 }
 
-int RunTmd(const std::vector<std::string>& args) {
-  if (args.size() < 2) {
-    Usage();
-    return kExitCannotRead;
+// Ends the program with a message when an import runs past its time: Assimp
+// checks its deadline only between steps, and a step may not end.
+class ImportWatchdog {
+public:
+  ImportWatchdog(double seconds, std::string input)
+      : input_(std::move(input)), thread_([this, seconds] { Watch(seconds); }) {}
+  ~ImportWatchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
   }
-  const std::string& input = args[0];
-  const std::string& output = args[1];
-  ExportOptions& options = StoredOptions(ExporterKind::TMD);
-  for (std::size_t i = 2; i < args.size(); ++i) {
+  ImportWatchdog(const ImportWatchdog&) = delete;
+  ImportWatchdog& operator=(const ImportWatchdog&) = delete;
+
+private:
+  void Watch(double seconds) {
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return done_; })) return;
+    std::fprintf(stderr, "\nstrumvale-export: cannot read %s: the import did not finish within %g seconds\n",
+                 input_.c_str(), seconds);
+    std::fflush(stderr);
+    std::_Exit(kExitCannotRead);
+  }
+
+  std::string input_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+struct TmdArguments {
+  std::string input;
+  std::string output;
+  bool selected = false;
+  bool fbxRawUnits = false;
+  bool copyTextures = false;
+  bool overwriteTextures = false;
+  bool warnings = true;
+  double timeLimit = 120.0; // seconds for the import
+};
+
+// Parses the tmd arguments into `arguments` and the stored options; a
+// message and false for anything it does not take.
+bool ParseTmdArguments(const std::vector<std::string>& args, TmdArguments& arguments, ExportOptions& options) {
+  std::vector<std::string> positional;
+  bool preserveOrder = false, noMerge = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--scale" && i + 1 < args.size()) {
-      char* end = nullptr;
-      options.scale = std::strtof(args[++i].c_str(), &end);
-      if (end == args[i].c_str() || *end != '\0') {
-        std::fprintf(stderr, "strumvale-export: --scale needs a number, not \"%s\"\n", args[i].c_str());
-        return kExitCannotRead;
+    if (arg == "--scale") {
+      if (i + 1 >= args.size()) {
+        std::fprintf(stderr, "strumvale-export: --scale needs a number\n");
+        return false;
       }
+      const std::string& text = args[++i];
+      char* end = nullptr;
+      errno = 0;
+      const float scale = std::strtof(text.c_str(), &end);
+      if (end == text.c_str() || *end != '\0' || !std::isfinite(scale) || scale <= 0.0f || errno == ERANGE) {
+        std::fprintf(stderr, "strumvale-export: --scale needs a finite number above 0, not \"%s\"\n", text.c_str());
+        return false;
+      }
+      options.scale = scale;
+    } else if (arg == "--time-limit") {
+      char* end = nullptr;
+      const double seconds = i + 1 < args.size() ? std::strtod(args[i + 1].c_str(), &end) : 0.0;
+      if (!end || *end != '\0' || !std::isfinite(seconds) || seconds <= 0.0) {
+        std::fprintf(stderr, "strumvale-export: --time-limit needs a number of seconds above 0\n");
+        return false;
+      }
+      arguments.timeLimit = seconds;
+      ++i;
     } else if (arg == "--no-normals") {
       options.exportNormals = false;
     } else if (arg == "--preserve-order") {
-      options.preserveVertexOrder = true;
+      preserveOrder = true;
     } else if (arg == "--no-merge") {
-      options.mergeVertices = false;
+      noMerge = true;
     } else if (arg == "--no-warnings") {
-      options.showWarnings = false;
-    } else if (arg != "--selected") {
+      arguments.warnings = false;
+    } else if (arg == "--selected") {
+      arguments.selected = true;
+    } else if (arg == "--fbx-raw-units") {
+      arguments.fbxRawUnits = true;
+    } else if (arg == "--copy-textures") {
+      arguments.copyTextures = true;
+    } else if (arg == "--overwrite-textures") {
+      arguments.overwriteTextures = true;
+    } else if (arg.starts_with("--")) {
       std::fprintf(stderr, "strumvale-export: unknown option %s\n", arg.c_str());
-      Usage();
-      return kExitCannotRead;
+      return false;
+    } else {
+      positional.push_back(arg);
     }
   }
+  if (positional.size() != 2) {
+    std::fprintf(stderr, "strumvale-export: tmd needs INPUT and OUTPUT\n");
+    return false;
+  }
+  arguments.input = positional[0];
+  arguments.output = positional[1];
+  // Merging is a choice of the order-preserving path; --no-merge alone asks
+  // for it.
+  options.preserveVertexOrder = preserveOrder || noMerge;
+  options.mergeVertices = !noMerge;
+  options.showWarnings = arguments.warnings;
+  return true;
+}
 
-  assimp_host::LoadOptions load;
-  std::filesystem::path target(output);
-  load.textureDirectory = target.has_parent_path() ? target.parent_path().string() : ".";
-  assimp_host::LoadResult loaded = assimp_host::LoadScene(input, load);
-  if (!loaded.scene) {
-    std::fprintf(stderr, "strumvale-export: cannot read %s: %s\n", input.c_str(), loaded.error.c_str());
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (std::filesystem::exists(b, ec) && std::filesystem::equivalent(a, b, ec)) return true;
+  const auto canonicalA = std::filesystem::weakly_canonical(a, ec);
+  const auto canonicalB = std::filesystem::weakly_canonical(b, ec);
+  return !ec && canonicalA == canonicalB;
+}
+
+std::filesystem::path FolderOf(const std::string& path) {
+  std::filesystem::path p(path);
+  return p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+}
+
+// Why `path` cannot be written, as well as it can be told.
+std::string WriteFailureReason(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path folder = FolderOf(path);
+  if (std::filesystem::is_directory(path, ec)) return "it is a folder";
+  if (!std::filesystem::exists(folder, ec)) return "the folder " + folder.string() + " does not exist";
+  if (!std::filesystem::is_directory(folder, ec)) return folder.string() + " is not a folder";
+  if (::access(folder.c_str(), W_OK) != 0)
+    return std::string(std::strerror(errno)) + " (folder " + folder.string() + ")";
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
+    return std::string(std::strerror(errno));
+  }
+  return "the write failed (is the disk full?)";
+}
+
+// External textures: named when they are missing, copied next to the output
+// on request. Returns false (with a message) when a copy cannot be written.
+bool HandleExternalTextures(const assimp_host::LoadResult& loaded, const TmdArguments& arguments,
+                            std::vector<std::string>& warnings, std::vector<std::string>& written) {
+  const std::filesystem::path target = FolderOf(arguments.output);
+  for (const assimp_host::ExternalTexture& texture : loaded.externalTextures) {
+    if (texture.sourcePath.empty()) {
+      warnings.push_back("texture " + texture.name + " not found beside " + arguments.input);
+      continue;
+    }
+    if (!arguments.copyTextures) continue;
+    const std::string destination = (target / texture.name).string();
+    if (SameFile(texture.sourcePath, destination)) continue;
+    std::error_code ec;
+    if (!arguments.overwriteTextures && std::filesystem::exists(destination, ec)) {
+      warnings.push_back("texture " + destination + " exists and is kept (--overwrite-textures replaces it)");
+      continue;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!base::ReadFileBytes(texture.sourcePath, bytes, std::size_t{1} << 30)) {
+      warnings.push_back("texture " + texture.sourcePath + " cannot be read and is not copied");
+      continue;
+    }
+    if (!formats::WriteFileAtomic(destination, bytes)) {
+      std::fprintf(stderr, "strumvale-export: cannot write texture %s: %s\n", destination.c_str(),
+                   WriteFailureReason(destination).c_str());
+      return false;
+    }
+    written.push_back(destination);
+  }
+  return true;
+}
+
+void LimitMemory() {
+#if defined(__SANITIZE_ADDRESS__)
+  return;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return;
+#endif
+#endif
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kMaxAddressSpace)) {
+    limit.rlim_cur = kMaxAddressSpace;
+    ::setrlimit(RLIMIT_AS, &limit);
+  }
+}
+
+int RunTmd(const std::vector<std::string>& args) {
+  TmdArguments arguments;
+  ExportOptions& options = StoredOptions(ExporterKind::TMD);
+  if (!ParseTmdArguments(args, arguments, options)) {
+    Usage();
     return kExitCannotRead;
   }
-  for (const std::string& warning : loaded.warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());
-
-  ConsoleUI ui;
-  ExportMD3 exporter = *ExportTMDPlugin().LibClassDesc(0)->Create();
-  std::uint32_t optionWord = HasFlag(args, "--selected") ? kExportSelected : 0;
-  int result = exporter.DoExport(output, *loaded.scene, ui, true, optionWord);
-  if (result != kExportSucceeded) {
-    std::fprintf(stderr, "strumvale-export: cannot write %s\n", output.c_str());
+  const std::string& input = arguments.input;
+  const std::string& output = arguments.output;
+  auto warn = [&](const std::string& text) {
+    if (arguments.warnings) std::fprintf(stderr, "warning: %s\n", text.c_str());
+  };
+  if (SameFile(input, output)) {
+    std::fprintf(stderr, "strumvale-export: OUTPUT is the input file %s; choose another name\n", input.c_str());
+    return kExitCannotRead;
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(output, ec)) {
+    std::fprintf(stderr, "strumvale-export: cannot write %s: it is a folder\n", output.c_str());
     return kExitCannotWrite;
   }
+
+  LimitMemory();
+  ConsoleUI ui;
+  assimp_host::LoadOptions load;
+  load.fbxUnitsToMetres = !arguments.fbxRawUnits;
+  load.progress = [&ui](float fraction) { ui.LoadProgress(fraction); };
+  load.deadlineSeconds = arguments.timeLimit;
+  ui.ProgressCreate("Loading...", "");
+  assimp_host::LoadResult loaded;
+  {
+    ImportWatchdog watchdog(arguments.timeLimit + 5.0, input);
+    loaded = assimp_host::LoadScene(input, load);
+  }
+  ui.ProgressDestroy();
+  if (!loaded.scene) {
+    std::fprintf(stderr, "strumvale-export: %s %s: %s\n", loaded.refused ? "refused" : "cannot read", input.c_str(),
+                 loaded.error.c_str());
+    return loaded.refused ? kExitRefused : kExitCannotRead;
+  }
+  for (const std::string& warning : loaded.warnings) warn(warning);
+
+  ExportContext context;
+  context.fileName = output;
+  context.scene = loaded.scene.get();
+  context.ui = &ui;
+  context.selectedOnly = arguments.selected;
+  context.options = &options;
+  MySceneEnumProc list(*context.scene, context.selectedOnly, EntersModelNodeList);
+  if (list.Count() == 0) {
+    std::fprintf(stderr, "strumvale-export: nothing to export: %s\n",
+                 arguments.selected ? "no node is selected (the sidecar's \"selected\" flags choose them)"
+                                    : "every node is hidden, or the file has no meshes, lights or helpers");
+    return kExitNothingToExport;
+  }
+
+  ui.ProgressCreate("Exporting...", "Starting Export");
+  ExportProgress progress(ui);
+  ErrorReport errors;
+  formats::TmdFile file;
+  BuildTmdFile(context, file, errors, progress);
+  ui.ProgressDestroy();
+  if (file.meshes.empty() && file.lights.empty() && file.helpers.empty() && file.splines.empty()) {
+    std::fprintf(stderr,
+                 "strumvale-export: nothing to export: no node holds a mesh with faces, a light, a helper "
+                 "or a spline%s\n",
+                 loaded.droppedPrimitives > 0 ? " (the file's points and lines cannot be exported)" : "");
+    return kExitNothingToExport;
+  }
+  const std::size_t vertices = GameVertexCount(file);
+  if (vertices > kMaxGameModelVertices) {
+    std::fprintf(stderr,
+                 "strumvale-export: refused: the game would build %zu vertices from this model and loads at most "
+                 "%zu; split it into several models\n",
+                 vertices, kMaxGameModelVertices);
+    return kExitRefused;
+  }
+  if (!formats::WriteFileAtomic(output, formats::WriteTmd(file))) {
+    std::fprintf(stderr, "strumvale-export: cannot write %s: %s\n", output.c_str(), WriteFailureReason(output).c_str());
+    return kExitCannotWrite;
+  }
+
+  // Textures follow the model; a texture that cannot be written fails the
+  // export and takes the ones written before it along.
+  std::vector<std::string> warnings, written;
+  std::string error;
+  const bool texturesOk = assimp_host::WriteEmbeddedTextures(loaded, FolderOf(output).string(),
+                                                             arguments.overwriteTextures, written, warnings, error) &&
+                          HandleExternalTextures(loaded, arguments, warnings, written);
+  for (const std::string& warning : warnings) warn(warning);
+  if (!texturesOk) {
+    if (!error.empty()) std::fprintf(stderr, "strumvale-export: %s\n", error.c_str());
+    for (const std::string& path : written) std::filesystem::remove(path, ec);
+    return kExitCannotWrite;
+  }
+  errors.Show(Descriptor(ExporterKind::TMD), ui);
+
+  std::size_t triangles = 0;
+  for (const formats::MeshRecord& mesh : file.meshes) triangles += mesh.faceCount;
+  std::printf("%s: %zu meshes, %zu triangles, %zu vertices, %zu materials, %zu textures", output.c_str(),
+              file.meshes.size(), triangles, vertices, file.materials.size(), file.textures.size());
+  if (!file.lights.empty() || !file.helpers.empty() || !file.splines.empty()) {
+    std::printf(", %zu lights, %zu helpers, %zu splines", file.lights.size(), file.helpers.size(), file.splines.size());
+  }
+  std::printf("\n");
   return kExitOk;
 }
 
@@ -228,9 +548,14 @@ int RunMatProps(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+  if (args.empty()) {
     Usage();
-    return args.empty() ? kExitCannotRead : kExitOk;
+    return kExitCannotRead;
+  }
+  if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+      std::find(args.begin(), args.end(), "-h") != args.end()) {
+    Help();
+    return kExitOk;
   }
   std::string command = args[0];
   args.erase(args.begin());

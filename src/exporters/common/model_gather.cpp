@@ -338,12 +338,20 @@ std::vector<formats::FaceGroup> BuildFaceGroups(const Mtl* nodeMaterial, TriMesh
   // A multi-material reporting no slots still has one.
   const int k = multi ? std::max(1, nodeMaterial->NumSubMtls()) : 1;
   std::vector<std::vector<std::array<std::uint32_t, 3>>> facesBySlot(static_cast<std::size_t>(k));
+  // Corners are written in reverse (the file's axis swap mirrors the
+  // frame); a mirrored object transform mirrors once more, so its corners
+  // keep their order and the faces still face outwards.
+  const bool mirrored = node.GetObjTMAfterWSM(0).Parity();
   for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
     TriFace& face = mesh.faces[f];
     std::uint16_t id = static_cast<std::uint16_t>(face.getMatID() % k);
     face.setMatID(id);
     std::uint32_t base = static_cast<std::uint32_t>(3 * f);
-    facesBySlot[id].push_back({base + 2, base + 1, base});
+    if (mirrored) {
+      facesBySlot[id].push_back({base, base + 1, base + 2});
+    } else {
+      facesBySlot[id].push_back({base + 2, base + 1, base});
+    }
   }
   std::vector<formats::FaceGroup> groups;
   for (int g = 0; g < k; ++g) {

@@ -1,19 +1,26 @@
 #include "exporters/hosts/assimp/assimp_scene.h"
 
+#include "base/file_io.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "exporters/common/text.h"
 #include "exporters/hosts/assimp/assimp_rig.h"
 #include "exporters/hosts/assimp/assimp_stage.h"
+#include "formats/binary_io.h"
 
 #include <assimp/BaseImporter.h>
+#include <assimp/GltfMaterial.h>
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <assimp/Importer.hpp>
+#include <assimp/ProgressHandler.hpp>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,9 +38,17 @@ using memory::MemoryScene;
 
 namespace {
 
-constexpr unsigned kImportFlags = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_SortByPType |
-                                  aiProcess_GenSmoothNormals | aiProcess_ValidateDataStructure;
+// Normals missing from the file are made here (SmoothMissingNormals), not
+// by Assimp, whose smoothing step grows with the square of the vertices
+// sharing a position.
+constexpr unsigned kImportFlags =
+    aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
 constexpr float kSmoothingAngleDegrees = 80.0f;
+// A position shared by more faces than this gets flat normals (no file needs
+// more; a hostile one would make smoothing quadratic).
+constexpr std::size_t kMaxSmoothedFacesPerPosition = 64;
+// Input files larger than this are refused before Assimp reads them.
+constexpr std::uintmax_t kMaxInputBytes = std::uintmax_t{1} << 30;
 // Embedded images larger than this are not written out.
 constexpr std::uint64_t kMaxEmbeddedTexels = std::uint64_t{1} << 26;
 
@@ -58,11 +73,56 @@ void KeepSupportedLoaders(Assimp::Importer& importer) {
   }
 }
 
+// Cancels an import that runs past its deadline (Assimp asks between its
+// reading and post-processing steps) and passes progress on.
+class DeadlineHandler final : public Assimp::ProgressHandler {
+public:
+  explicit DeadlineHandler(const LoadOptions& options)
+      : deadline_(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(std::max(0.0, options.deadlineSeconds)))),
+        progress_(options.progress) {}
+  bool Update(float percentage) override {
+    if (progress_) progress_(percentage);
+    if (Clock::now() > deadline_) expired_ = true;
+    return !expired_;
+  }
+  bool Expired() const { return expired_; }
+
+private:
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point deadline_;
+  std::function<void(float)> progress_;
+  bool expired_ = false;
+};
+
 void Configure(Assimp::Importer& importer) {
   KeepSupportedLoaders(importer);
-  importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-  importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, kSmoothingAngleDegrees);
+  // Points and lines are kept apart from the triangles and counted when
+  // they are dropped.
+  importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, 0);
   importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
+}
+
+bool Finite(const aiVector3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool FiniteMatrix(const aiMatrix4x4& m) {
+  for (unsigned r = 0; r < 4; ++r) {
+    for (unsigned c = 0; c < 4; ++c) {
+      if (!std::isfinite(m[r][c])) return false;
+    }
+  }
+  return true;
+}
+
+// Image formats the game loads.
+bool GameLoadsImage(const std::string& name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string extension = base::ToUpper(name.substr(dot + 1));
+  for (const char* known : {"PNG", "JPG", "JPEG", "BMP", "TGA", "DDS", "AVI"}) {
+    if (extension == known) return true;
+  }
+  return false;
 }
 
 // Assimp matrices transform column vectors; the host's rows are their
@@ -76,6 +136,9 @@ Color ToColor(const aiColor3D& c) { return {c.r, c.g, c.b}; }
 
 // Y up becomes Z up: (x, y, z) → (x, −z, y), a quarter turn about X.
 const Matrix3 kYUpToZUp({1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {0, 0, 0});
+// Its inverse: a helper of a Y-up file takes it as its object offset, so its
+// own up axis (Y in the file) is the host's up axis (Z).
+const Matrix3 kZUpToYUp({1, 0, 0}, {0, 0, -1}, {0, 1, 0}, {0, 0, 0});
 
 std::string SafeFileName(std::string name) {
   for (char& c : name) {
@@ -89,15 +152,9 @@ std::string SafeFileName(std::string name) {
 
 std::string FromAiString(const aiString& s) { return std::string(s.C_Str(), s.length); }
 
-bool WriteBytes(const std::string& path, const void* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  return static_cast<bool>(out);
-}
-
 // An uncompressed embedded image as a 32-bit top-down TGA (its texels are
 // already stored blue, green, red, alpha).
-bool WriteTga(const std::string& path, const aiTexture& texture) {
+std::vector<std::uint8_t> TgaBytes(const aiTexture& texture) {
   std::vector<std::uint8_t> bytes(18, 0);
   bytes[2] = 2; // uncompressed true colour
   bytes[12] = static_cast<std::uint8_t>(texture.mWidth & 0xFF);
@@ -111,35 +168,70 @@ bool WriteTga(const std::string& path, const aiTexture& texture) {
     const aiTexel& t = texture.pcData[i];
     bytes.insert(bytes.end(), {t.b, t.g, t.r, t.a});
   }
-  return WriteBytes(path, bytes.data(), bytes.size());
+  return bytes;
 }
 
 class Builder {
 public:
-  Builder(const aiScene& ai, const std::string& stem, bool fbx, const LoadOptions& options, LoadResult& result)
-      : ai_(ai), stem_(stem), options_(options), result_(result), scene_(*result.scene), fbx_(fbx) {}
+  Builder(const aiScene& ai, const std::string& stem, const std::string& folder, bool fbx, const LoadOptions& options,
+          LoadResult& result)
+      : ai_(ai), stem_(stem), folder_(folder), options_(options), result_(result), scene_(*result.scene), fbx_(fbx) {}
 
-  void Build() {
+  // False with result.error when the file holds values the exporter
+  // cannot write.
+  bool Build() {
     frame_ = ZIsUp() ? Matrix3::Identity() : kYUpToZUp;
+    helperOffset_ = ZIsUp() ? Matrix3::Identity() : kZUpToYUp;
     if (ai_.mMetaData) {
       aiString format;
-      if (ai_.mMetaData->Get("SourceAsset_Format", format))
-        fbx_ |= FromAiString(format).find("FBX") != std::string::npos;
+      if (ai_.mMetaData->Get("SourceAsset_Format", format)) {
+        const std::string text = FromAiString(format);
+        fbx_ |= text.find("FBX") != std::string::npos;
+        gltf_ = text.find("glTF") != std::string::npos;
+      }
     }
+    if (fbx_ && options_.fbxUnitsToMetres) frame_ = Matrix3::Scale(Point3{1, 1, 1} * FbxMetresPerUnit()) * frame_;
     for (unsigned i = 0; i < ai_.mNumLights; ++i) lights_[FromAiString(ai_.mLights[i]->mName)] = ai_.mLights[i];
     for (unsigned i = 0; i < ai_.mNumCameras; ++i) cameras_.insert(FromAiString(ai_.mCameras[i]->mName));
     for (unsigned i = 0; i < ai_.mNumMaterials; ++i) materials_.push_back(&MakeMaterial(*ai_.mMaterials[i], i));
     BuildNodes();
+    result_.droppedPrimitives = droppedPrimitives_;
+    if (droppedPrimitives_ > 0) {
+      result_.warnings.push_back(std::to_string(droppedPrimitives_) +
+                                 " points and lines dropped (the model format holds triangles only)");
+    }
+    if (!error_.empty()) {
+      result_.error = error_;
+      result_.refused = true;
+      return false;
+    }
     ApplyStage(ai_, links_, scene_, result_.warnings);
     RigOptions rig;
     rig.clip = options_.animation;
-    if (!ApplyRig(ai_, links_, scene_, rig, result_.warnings, result_.error)) result_.scene.reset();
+    return ApplyRig(ai_, links_, scene_, rig, result_.warnings, result_.error);
   }
 
 private:
   bool ZIsUp() const {
     int upAxis = 1;
     return ai_.mMetaData && ai_.mMetaData->Get("UpAxis", upAxis) && upAxis == 2;
+  }
+
+  // FBX files give centimetres per unit (UnitScaleFactor, 1 when absent).
+  float FbxMetresPerUnit() const {
+    double factor = 1.0;
+    float single = 1.0f;
+    if (ai_.mMetaData && !ai_.mMetaData->Get("UnitScaleFactor", factor)) {
+      if (ai_.mMetaData->Get("UnitScaleFactor", single)) factor = single;
+    }
+    if (!std::isfinite(factor) || factor <= 0.0) factor = 1.0;
+    return static_cast<float>(factor / 100.0);
+  }
+
+  void Warn(std::string text) { result_.warnings.push_back(std::move(text)); }
+
+  void Refuse(const std::string& node, const char* what) {
+    if (error_.empty()) error_ = "node \"" + node + "\" has a non-finite " + what;
   }
 
   MemoryMaterial& MakeMaterial(const aiMaterial& source, unsigned index) {
@@ -153,14 +245,17 @@ private:
     if (source.Get(AI_MATKEY_COLOR_AMBIENT, c) == AI_SUCCESS) m.ambient = ToColor(c);
     if (source.Get(AI_MATKEY_COLOR_SPECULAR, c) == AI_SUCCESS) m.specular = ToColor(c);
     if (source.Get(AI_MATKEY_COLOR_EMISSIVE, c) == AI_SUCCESS) m.selfIllum = ToColor(c);
+    float roughness = 0.0f;
     float shininess = 0.0f;
-    if (source.Get(AI_MATKEY_SHININESS, shininess) == AI_SUCCESS && std::isfinite(shininess)) {
+    if (gltf_ && source.Get(AI_MATKEY_ROUGHNESS_FACTOR, roughness) == AI_SUCCESS) {
+      ApplyMetallicRoughness(source, roughness, m);
+    } else if (source.Get(AI_MATKEY_SHININESS, shininess) == AI_SUCCESS && std::isfinite(shininess)) {
       // A specular exponent; the engine's power is glossiness × 100.
       m.shininess = std::clamp(shininess / 100.0f, 0.0f, 1.0f);
       m.shinStrength = shininess > 0.0f ? 1.0f : 0.0f;
     }
     float strength = 0.0f;
-    if (source.Get(AI_MATKEY_SHININESS_STRENGTH, strength) == AI_SUCCESS && std::isfinite(strength)) {
+    if (!gltf_ && source.Get(AI_MATKEY_SHININESS_STRENGTH, strength) == AI_SUCCESS && std::isfinite(strength)) {
       m.shinStrength = strength;
     }
     int twoSided = 0;
@@ -169,23 +264,146 @@ private:
     const std::pair<aiTextureType, int> slots[] = {
         {aiTextureType_DIFFUSE, kMapDiffuse},       {aiTextureType_BASE_COLOR, kMapDiffuse},
         {aiTextureType_OPACITY, kMapOpacity},       {aiTextureType_EMISSIVE, kMapSelfIllum},
-        {aiTextureType_REFLECTION, kMapReflection}, {aiTextureType_NORMALS, kMapBump},
-        {aiTextureType_HEIGHT, kMapBump},
+        {aiTextureType_REFLECTION, kMapReflection},
     };
+    unsigned uvSet = 0;
     for (const auto& [type, slot] : slots) {
       if (m.GetSubTexmap(slot) || source.GetTextureCount(type) == 0) continue;
       aiString path;
       if (source.GetTexture(type, 0, &path) != AI_SUCCESS || path.length == 0) continue;
       m.SetMap(slot, &scene_.AddBitmap(TextureName(FromAiString(path))));
+      if (slot == kMapDiffuse) uvSet = DiffuseUvSet(source, type, materialName);
     }
+    uvSets_.push_back(uvSet);
+    WarnUnusedMaps(source, materialName);
+    if (gltf_) CheckAlphaMode(source, materialName);
     return m;
+  }
+
+  // glTF describes a surface by metal and roughness: the highlight gets
+  // sharper and stronger the smoother the surface, white on a dielectric
+  // and the base colour on a metal.
+  void ApplyMetallicRoughness(const aiMaterial& source, float roughness, MemoryMaterial& m) {
+    float metallic = 1.0f; // glTF's default, as is roughness 1
+    if (source.Get(AI_MATKEY_METALLIC_FACTOR, metallic) != AI_SUCCESS || !std::isfinite(metallic)) metallic = 1.0f;
+    metallic = std::clamp(metallic, 0.0f, 1.0f);
+    roughness = std::isfinite(roughness) ? std::clamp(roughness, 0.0f, 1.0f) : 1.0f;
+    const float smooth = 1.0f - roughness;
+    aiColor4D base(1, 1, 1, 1);
+    if (source.Get(AI_MATKEY_BASE_COLOR, base) != AI_SUCCESS) {
+      aiColor3D diffuse(1, 1, 1);
+      source.Get(AI_MATKEY_COLOR_DIFFUSE, diffuse);
+      base = aiColor4D(diffuse.r, diffuse.g, diffuse.b, 1);
+    }
+    auto mix = [&](float c) { return 1.0f + (c - 1.0f) * metallic; };
+    m.diffuse = {base.r, base.g, base.b};
+    m.specular = {mix(base.r), mix(base.g), mix(base.b)};
+    m.shininess = smooth * smooth;                                 // power 100 at roughness 0, 25 at 0.5
+    m.shinStrength = smooth * smooth * (0.25f + 0.75f * metallic); // none at roughness 1
+  }
+
+  // The texture-coordinate set of the diffuse texture, and a warning for a
+  // texture transform, which the model format cannot carry.
+  unsigned DiffuseUvSet(const aiMaterial& source, aiTextureType type, const std::string& materialName) {
+    int set = 0;
+    if (source.Get(AI_MATKEY_UVWSRC(type, 0), set) != AI_SUCCESS || set < 0 || set >= AI_MAX_NUMBER_OF_TEXTURECOORDS) {
+      set = 0;
+    }
+    aiUVTransform transform;
+    if (source.Get(AI_MATKEY_UVTRANSFORM(type, 0), transform) == AI_SUCCESS) {
+      const bool identity = transform.mTranslation.x == 0 && transform.mTranslation.y == 0 &&
+                            transform.mScaling.x == 1 && transform.mScaling.y == 1 && transform.mRotation == 0;
+      if (!identity) Warn("material \"" + materialName + "\": its texture transform is not applied");
+    }
+    return static_cast<unsigned>(set);
+  }
+
+  // The game's bump slot takes a model-space normal map; tangent-space
+  // normal maps and height maps would light wrongly there.
+  void WarnUnusedMaps(const aiMaterial& source, const std::string& materialName) {
+    if (source.GetTextureCount(aiTextureType_NORMALS) > 0) {
+      Warn("material \"" + materialName + "\": tangent-space normal map dropped (the game's bump slot is model-space)");
+    }
+    if (source.GetTextureCount(aiTextureType_HEIGHT) > 0) {
+      Warn("material \"" + materialName + "\": height map dropped (the game's bump slot takes model-space normals)");
+    }
+    const std::pair<aiTextureType, const char*> unused[] = {
+        {aiTextureType_SPECULAR, "specular"},
+        {aiTextureType_SHININESS, "glossiness"},
+        {aiTextureType_AMBIENT, "ambient"},
+        {aiTextureType_LIGHTMAP, "light or occlusion"},
+        {aiTextureType_METALNESS, "metalness"},
+        {aiTextureType_DIFFUSE_ROUGHNESS, "roughness"},
+        {aiTextureType_AMBIENT_OCCLUSION, "occlusion"},
+        {aiTextureType_DISPLACEMENT, "displacement"},
+    };
+    for (const auto& [type, what] : unused) {
+      if (source.GetTextureCount(type) > 0) {
+        Warn("material \"" + materialName + "\": " + what + " map dropped (the model format has no slot for it)");
+      }
+    }
+  }
+
+  // The game blends a material by its texture's alpha (or an opacity map)
+  // and draws everything else opaque; what glTF asks beyond that is named.
+  void CheckAlphaMode(const aiMaterial& source, const std::string& materialName) {
+    aiString mode;
+    if (source.Get(AI_MATKEY_GLTF_ALPHAMODE, mode) != AI_SUCCESS) return;
+    const std::string text = FromAiString(mode);
+    aiColor4D base(1, 1, 1, 1);
+    source.Get(AI_MATKEY_BASE_COLOR, base);
+    if (text == "BLEND" && base.a < 1.0f && source.GetTextureCount(aiTextureType_BASE_COLOR) == 0 &&
+        source.GetTextureCount(aiTextureType_DIFFUSE) == 0) {
+      Warn("material \"" + materialName + "\": blended by its colour's alpha, which the game cannot do; drawn opaque");
+    } else if (text == "MASK") {
+      float cutoff = 0.5f;
+      source.Get(AI_MATKEY_GLTF_ALPHACUTOFF, cutoff);
+      Warn("material \"" + materialName + "\": alpha mask cut-off " + Format("%g", static_cast<double>(cutoff)) +
+           " becomes the game's alpha blending with its fixed test");
+    } else if (text == "OPAQUE" && TextureHasAlpha(source)) {
+      Warn("material \"" + materialName + "\": opaque, but its texture has alpha, by which the game blends it");
+    }
+  }
+
+  // Whether the base texture is a PNG with an alpha channel (colour type 4
+  // or 6 in its header).
+  bool TextureHasAlpha(const aiMaterial& source) const {
+    aiString path;
+    if (source.GetTexture(aiTextureType_BASE_COLOR, 0, &path) != AI_SUCCESS &&
+        source.GetTexture(aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS) {
+      return false;
+    }
+    std::vector<std::uint8_t> head;
+    if (const aiTexture* texture = ai_.GetEmbeddedTexture(path.C_Str()); texture) {
+      if (texture->mHeight != 0 || !texture->pcData) return false;
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(texture->pcData);
+      head.assign(bytes, bytes + std::min<std::size_t>(texture->mWidth, 26));
+    } else {
+      std::ifstream in(ResolveExternal(FromAiString(path)), std::ios::binary);
+      head.resize(26);
+      in.read(reinterpret_cast<char*>(head.data()), 26);
+      head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    }
+    return head.size() >= 26 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G' && (head[25] == 4 || head[25] == 6);
+  }
+
+  // An external texture's file beside the input: the path as given, then
+  // its file name alone; "" when neither exists.
+  std::string ResolveExternal(std::string path) const {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::error_code ec;
+    for (const std::filesystem::path& candidate :
+         {std::filesystem::path(folder_) / path, std::filesystem::path(folder_) / base::FileNamePart(path)}) {
+      if (std::filesystem::is_regular_file(candidate, ec)) return candidate.string();
+    }
+    return {};
   }
 
   // The file name a material refers to: an embedded image's written name,
   // or the path as given.
   std::string TextureName(const std::string& path) {
     auto [texture, index] = ai_.GetEmbeddedTextureAndIndex(path.c_str());
-    if (!texture || index < 0) return path;
+    if (!texture || index < 0) return ExternalTextureName(path);
     auto known = embeddedNames_.find(index);
     if (known != embeddedNames_.end()) return known->second;
     std::string hint(texture->achFormatHint, strnlen(texture->achFormatHint, sizeof texture->achFormatHint));
@@ -194,25 +412,52 @@ private:
     std::string name = texture->mFilename.length > 0 ? base::FileNamePart(FromAiString(texture->mFilename)) : "";
     name = name.empty() ? stem_ + "_texture" + std::to_string(index) + "." + extension : SafeFileName(name);
     if (name.find('.') == std::string::npos) name += "." + extension;
+    // Two images of one name would overwrite each other.
+    for (int n = 2; std::any_of(result_.embeddedTextures.begin(), result_.embeddedTextures.end(),
+                                [&](const EmbeddedTexture& e) { return e.name == name; });
+         ++n) {
+      std::size_t dot = name.rfind('.');
+      name = name.substr(0, dot) + "_" + std::to_string(n) + name.substr(dot);
+    }
     embeddedNames_[index] = name;
-    WriteEmbedded(*texture, name);
+    KeepEmbedded(*texture, name);
     return name;
   }
 
-  void WriteEmbedded(const aiTexture& texture, const std::string& name) {
-    if (options_.textureDirectory.empty()) return;
-    std::string path = (std::filesystem::path(options_.textureDirectory) / name).string();
-    bool ok = false;
+  std::string ExternalTextureName(const std::string& path) {
+    const std::string name = base::FileNamePart(path);
+    if (std::none_of(result_.externalTextures.begin(), result_.externalTextures.end(),
+                     [&](const ExternalTexture& t) { return t.name == name; })) {
+      result_.externalTextures.push_back({name, ResolveExternal(path)});
+      if (!GameLoadsImage(name)) Warn("texture " + name + ": the game loads PNG, JPEG, BMP, TGA and DDS images only");
+    }
+    return path;
+  }
+
+  void KeepEmbedded(const aiTexture& texture, const std::string& name) {
+    EmbeddedTexture out{name, {}};
     if (texture.mHeight == 0) {
-      ok = texture.pcData && WriteBytes(path, texture.pcData, texture.mWidth);
+      if (texture.pcData) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(texture.pcData);
+        out.bytes.assign(bytes, bytes + texture.mWidth);
+      }
     } else if (std::uint64_t{texture.mWidth} * texture.mHeight <= kMaxEmbeddedTexels && texture.mWidth <= 0xFFFF &&
                texture.mHeight <= 0xFFFF && texture.pcData) {
-      ok = WriteTga(path, texture);
+      out.bytes = TgaBytes(texture);
     }
-    if (ok) {
+    if (out.bytes.empty()) {
+      Warn("embedded texture " + name + " is empty or too large and is not written");
+      return;
+    }
+    if (!GameLoadsImage(name)) Warn("texture " + name + ": the game loads PNG, JPEG, BMP, TGA and DDS images only");
+    result_.embeddedTextures.push_back(std::move(out));
+    if (options_.textureDirectory.empty()) return;
+    std::string path = (std::filesystem::path(options_.textureDirectory) / name).string();
+    const auto& bytes = result_.embeddedTextures.back().bytes;
+    if (formats::WriteFileAtomic(path, bytes)) {
       result_.writtenTextures.push_back(path);
     } else {
-      result_.warnings.push_back("embedded texture " + name + " could not be written");
+      Warn("embedded texture " + name + " could not be written");
     }
   }
 
@@ -295,6 +540,7 @@ private:
     MemoryNode& node = parent.AddChild(name);
     node.localTM = localTM;
     node.userProps = UserText(source);
+    if (!FiniteMatrix(source.mTransformation)) Refuse(name, "transform");
     if (source.mNumMeshes > 0) {
       MakeMesh(source, node);
     } else if (auto light = lights_.find(name); light != lights_.end()) {
@@ -303,21 +549,39 @@ private:
       node.object = MemoryObject::MakeOther(0x20, {0x1001, 0});
     } else {
       node.object = MemoryObject::MakeHelper(kDummyClassId);
+      node.objectOffset = helperOffset_;
     }
     return node;
+  }
+
+  // The game's light multiplier. glTF gives candela (point and spot) and lux
+  // (directional), folded into the colour by Assimp: a point light of 54.35
+  // cd, what a 1000 W lamp of the usual authoring tools becomes, is 1; lux
+  // are taken as they are. Other formats give a plain multiplier already.
+  float LightMultiplier(const aiLight& light, Color& color) const {
+    float intensity = std::max({color.r, color.g, color.b});
+    if (!std::isfinite(intensity) || intensity <= 0.0f) {
+      color = {1, 1, 1};
+      return std::isfinite(intensity) ? 0.0f : 1.0f;
+    }
+    color = {color.r / intensity, color.g / intensity, color.b / intensity};
+    if (gltf_ && light.mType != aiLightSource_DIRECTIONAL) intensity /= 54.35f;
+    return intensity;
   }
 
   void MakeLight(const aiLight& light, MemoryNode& node) {
     int type = kOmniLight;
     if (light.mType == aiLightSource_SPOT) type = kFreeSpotLight;
     if (light.mType == aiLightSource_DIRECTIONAL) type = kDirectionalLight;
-    Color color = ToColor(light.mColorDiffuse);
-    float intensity = std::max({color.r, color.g, color.b});
-    if (intensity > 1.0f && std::isfinite(intensity)) {
-      color = {color.r / intensity, color.g / intensity, color.b / intensity};
-    } else {
-      intensity = 1.0f;
+    if (light.mType == aiLightSource_AREA || light.mType == aiLightSource_AMBIENT ||
+        light.mType == aiLightSource_UNDEFINED) {
+      const char* kind = light.mType == aiLightSource_AREA      ? "an area light"
+                         : light.mType == aiLightSource_AMBIENT ? "an ambient light"
+                                                                : "a light of unknown type";
+      Warn("light \"" + node.GetName() + "\" is " + kind + ", which the game lacks; exported as an omni light");
     }
+    Color color = ToColor(light.mColorDiffuse);
+    float intensity = LightMultiplier(light, color);
     node.object = MemoryObject::MakeLight(type, color, intensity);
     // A light points down its negative Z row.
     Point3 z = -Normalize(ToPoint(light.mDirection));
@@ -336,10 +600,11 @@ private:
     }
     bool anyUV = false, anyUV2 = false, anyColor = false, allNormals = !meshes.empty();
     for (const aiMesh* m : meshes) {
-      anyUV |= m->HasTextureCoords(0);
-      anyUV2 |= m->HasTextureCoords(1);
+      anyUV |= m->HasTextureCoords(UvSet(*m));
+      anyUV2 |= m->HasTextureCoords(SecondUvSet(*m));
       anyColor |= m->HasVertexColors(0);
       allNormals &= m->HasNormals();
+      if (!FiniteMesh(*m, source)) return;
     }
     TriMesh mesh;
     std::vector<Mtl*> slots;
@@ -349,19 +614,21 @@ private:
       std::uint16_t slot = static_cast<std::uint16_t>(slotIt - slots.begin());
       if (slotIt == slots.end()) slots.push_back(material);
       const std::uint32_t base = static_cast<std::uint32_t>(mesh.verts.size());
+      const unsigned uv = UvSet(*m), uv2 = SecondUvSet(*m);
       for (unsigned v = 0; v < m->mNumVertices; ++v) {
         mesh.verts.push_back(ToPoint(m->mVertices[v]));
         if (allNormals) mesh.specifiedNormals.push_back(Normalize(ToPoint(m->mNormals[v])));
-        if (anyUV) mesh.maps[1].verts.push_back(m->HasTextureCoords(0) ? ToPoint(m->mTextureCoords[0][v]) : Point3{});
-        if (anyUV2) mesh.maps[2].verts.push_back(m->HasTextureCoords(1) ? ToPoint(m->mTextureCoords[1][v]) : Point3{});
-        if (anyColor) {
-          aiColor4D c = m->HasVertexColors(0) ? m->mColors[0][v] : aiColor4D(1, 1, 1, 1);
-          mesh.maps[0].verts.push_back({c.r, c.g, c.b});
+        if (anyUV) mesh.maps[1].verts.push_back(m->HasTextureCoords(uv) ? ToPoint(m->mTextureCoords[uv][v]) : Point3{});
+        if (anyUV2) {
+          mesh.maps[2].verts.push_back(m->HasTextureCoords(uv2) ? ToPoint(m->mTextureCoords[uv2][v]) : Point3{});
         }
       }
       for (unsigned f = 0; f < m->mNumFaces; ++f) {
         const aiFace& face = m->mFaces[f];
-        if (face.mNumIndices != 3 || !face.mIndices) continue;
+        if (face.mNumIndices != 3 || !face.mIndices) {
+          if (face.mNumIndices == 1 || face.mNumIndices == 2) ++droppedPrimitives_;
+          continue;
+        }
         if (face.mIndices[0] >= m->mNumVertices || face.mIndices[1] >= m->mNumVertices ||
             face.mIndices[2] >= m->mNumVertices) {
           continue;
@@ -370,15 +637,17 @@ private:
         tri.v = {base + face.mIndices[0], base + face.mIndices[1], base + face.mIndices[2]};
         tri.setMatID(slot);
         mesh.faces.push_back(tri);
-        for (int channel = 0; channel <= TriMesh::kMaxMapChannel; ++channel) {
+        for (int channel = 1; channel <= TriMesh::kMaxMapChannel; ++channel) {
           if (!mesh.maps[static_cast<std::size_t>(channel)].verts.empty()) {
             mesh.maps[static_cast<std::size_t>(channel)].faces.push_back({tri.v});
           }
         }
+        if (anyColor) AddCornerColours(*m, face, mesh.maps[0]);
       }
     }
     for (auto& map : mesh.maps) map.supported = !map.verts.empty();
-    std::vector<std::uint32_t> groups = DeriveSmoothingGroups(mesh, mesh.specifiedNormals);
+    std::vector<std::uint32_t> groups = allNormals ? DeriveSmoothingGroups(mesh, mesh.specifiedNormals)
+                                                   : AngleSmoothingGroups(mesh, kSmoothingAngleDegrees);
     for (std::size_t f = 0; f < mesh.faces.size(); ++f) mesh.faces[f].smGroup = groups[f];
     node.object = MemoryObject::MakeMesh(std::move(mesh));
     if (slots.size() == 1) {
@@ -388,13 +657,56 @@ private:
     }
   }
 
+  // Vertex colours are one map vertex per face corner, as the exporter
+  // stores them.
+  static void AddCornerColours(const aiMesh& m, const aiFace& face, MapChannel& channel) {
+    const auto first = static_cast<std::uint32_t>(channel.verts.size());
+    for (unsigned k = 0; k < 3; ++k) {
+      aiColor4D c = m.HasVertexColors(0) ? m.mColors[0][face.mIndices[k]] : aiColor4D(1, 1, 1, 1);
+      channel.verts.push_back({c.r, c.g, c.b});
+    }
+    channel.faces.push_back({{first, first + 1, first + 2}});
+  }
+
+  // The texture-coordinate set the mesh's diffuse texture uses, and the
+  // other one kept as the second set.
+  unsigned UvSet(const aiMesh& m) const { return m.mMaterialIndex < uvSets_.size() ? uvSets_[m.mMaterialIndex] : 0; }
+  unsigned SecondUvSet(const aiMesh& m) const { return UvSet(m) == 0 ? 1 : 0; }
+
+  bool FiniteMesh(const aiMesh& m, const aiNode& node) {
+    const std::string name = FromAiString(node.mName);
+    for (unsigned v = 0; v < m.mNumVertices; ++v) {
+      if (!Finite(m.mVertices[v])) {
+        Refuse(name, "vertex position");
+        return false;
+      }
+      if (m.mNormals && !Finite(m.mNormals[v])) {
+        Refuse(name, "normal");
+        return false;
+      }
+      for (unsigned set = 0; set < AI_MAX_NUMBER_OF_TEXTURECOORDS; ++set) {
+        if (m.mTextureCoords[set] && !Finite(m.mTextureCoords[set][v])) {
+          Refuse(name, "texture coordinate");
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
   const aiScene& ai_;
   std::string stem_;
+  std::string folder_;
   const LoadOptions& options_;
   LoadResult& result_;
   MemoryScene& scene_;
   bool fbx_;
+  bool gltf_ = false;
   Matrix3 frame_;
+  Matrix3 helperOffset_;
+  std::vector<unsigned> uvSets_; // per material
+  std::size_t droppedPrimitives_ = 0;
+  std::string error_;
   std::map<std::string, const aiLight*> lights_;
   std::set<std::string> cameras_;
   std::vector<Mtl*> materials_;
@@ -402,17 +714,23 @@ private:
   std::vector<NodeLink> links_; // every node made, in walk order
 };
 
-LoadResult Convert(const aiScene* ai, Assimp::Importer& importer, const std::string& stem, bool fbx,
-                   const LoadOptions& options) {
+// A scene without meshes (lights and helpers only) is flagged incomplete by
+// Assimp; it is still a scene.
+LoadResult Convert(const aiScene* ai, Assimp::Importer& importer, const DeadlineHandler& deadline,
+                   const std::string& stem, const std::string& folder, bool fbx, const LoadOptions& options) {
   LoadResult result;
-  if (!ai || !ai->mRootNode || (ai->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
+  if (deadline.Expired()) {
+    result.error = Format("the import took longer than %g seconds and was cancelled", options.deadlineSeconds);
+    return result;
+  }
+  if (!ai || !ai->mRootNode) {
     const char* message = importer.GetErrorString();
     result.error = message && *message ? message : "the file holds no scene";
     return result;
   }
   result.scene = std::make_unique<MemoryScene>();
-  Builder builder(*ai, stem, fbx, options, result);
-  builder.Build();
+  Builder builder(*ai, stem, folder, fbx, options, result);
+  if (!builder.Build()) result.scene.reset();
   return result;
 }
 
@@ -444,38 +762,30 @@ std::size_t FindRoot(std::vector<std::size_t>& parent, std::size_t i) {
   return i;
 }
 
-} // namespace
-
-std::vector<std::uint32_t> DeriveSmoothingGroups(const TriMesh& mesh, const std::vector<Point3>& normals) {
+// Smoothing bits for faces joined into regions (`parent`, a union-find
+// forest): regions meeting at a position never share a bit. A position
+// where very many regions meet is not considered (a hostile file would make
+// this quadratic).
+std::vector<std::uint32_t> ColourRegions(const TriMesh& mesh, std::vector<std::size_t>& parent) {
   const std::size_t faceCount = mesh.faces.size();
-  if (normals.size() != mesh.verts.size()) return std::vector<std::uint32_t>(faceCount, 1);
-  // Faces sharing a corner of equal position and normal are one region.
-  std::vector<std::size_t> parent(faceCount);
-  std::iota(parent.begin(), parent.end(), std::size_t{0});
-  std::unordered_map<PairKey, std::size_t, KeyHash> firstFace;
-  for (std::size_t f = 0; f < faceCount; ++f) {
-    for (std::uint32_t v : mesh.faces[f].v) {
-      if (v >= mesh.verts.size()) continue;
-      auto [it, inserted] = firstFace.try_emplace(PairKey{KeyOf(mesh.verts[v]), KeyOf(normals[v])}, f);
-      if (!inserted) parent[FindRoot(parent, f)] = FindRoot(parent, it->second);
-    }
-  }
   std::vector<std::size_t> region(faceCount);
   std::unordered_map<std::size_t, std::size_t> regionIndex;
   for (std::size_t f = 0; f < faceCount; ++f) {
     region[f] = regionIndex.try_emplace(FindRoot(parent, f), regionIndex.size()).first->second;
   }
-  // Regions meeting at a position must not share a bit.
   std::unordered_map<PointKey, std::vector<std::size_t>, KeyHash> regionsAt;
   for (std::size_t f = 0; f < faceCount; ++f) {
     for (std::uint32_t v : mesh.faces[f].v) {
       if (v >= mesh.verts.size()) continue;
       std::vector<std::size_t>& list = regionsAt[KeyOf(mesh.verts[v])];
-      if (std::find(list.begin(), list.end(), region[f]) == list.end()) list.push_back(region[f]);
+      if (list.size() <= kMaxSmoothedFacesPerPosition && std::find(list.begin(), list.end(), region[f]) == list.end()) {
+        list.push_back(region[f]);
+      }
     }
   }
   std::vector<std::vector<std::size_t>> neighbours(regionIndex.size());
   for (const auto& [key, list] : regionsAt) {
+    if (list.size() > kMaxSmoothedFacesPerPosition) continue;
     for (std::size_t a : list) {
       for (std::size_t b : list) {
         if (a != b) neighbours[a].push_back(b);
@@ -491,6 +801,61 @@ std::vector<std::uint32_t> DeriveSmoothingGroups(const TriMesh& mesh, const std:
   std::vector<std::uint32_t> groups(faceCount);
   for (std::size_t f = 0; f < faceCount; ++f) groups[f] = bits[region[f]];
   return groups;
+}
+
+} // namespace
+
+std::vector<std::uint32_t> AngleSmoothingGroups(const TriMesh& mesh, float maxAngleDegrees) {
+  const std::size_t faceCount = mesh.faces.size();
+  std::vector<Point3> normals(faceCount);
+  for (std::size_t f = 0; f < faceCount; ++f) {
+    const auto& v = mesh.faces[f].v;
+    if (v[0] >= mesh.verts.size() || v[1] >= mesh.verts.size() || v[2] >= mesh.verts.size()) continue;
+    Point3 n = Cross(mesh.verts[v[1]] - mesh.verts[v[0]], mesh.verts[v[2]] - mesh.verts[v[0]]);
+    float length = Length(n);
+    if (length > 0.0f && std::isfinite(length)) normals[f] = n * (1.0f / length);
+  }
+  // Faces meeting at a position with normals closer than the angle are one
+  // smooth region.
+  std::unordered_map<PointKey, std::vector<std::size_t>, KeyHash> facesAt;
+  for (std::size_t f = 0; f < faceCount; ++f) {
+    for (std::uint32_t v : mesh.faces[f].v) {
+      if (v >= mesh.verts.size()) continue;
+      std::vector<std::size_t>& list = facesAt[KeyOf(mesh.verts[v])];
+      if (list.size() <= kMaxSmoothedFacesPerPosition && (list.empty() || list.back() != f)) list.push_back(f);
+    }
+  }
+  const float cosLimit = std::cos(maxAngleDegrees * 3.14159265f / 180.0f);
+  std::vector<std::size_t> parent(faceCount);
+  std::iota(parent.begin(), parent.end(), std::size_t{0});
+  for (const auto& [key, list] : facesAt) {
+    if (list.size() > kMaxSmoothedFacesPerPosition) continue;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      for (std::size_t j = i + 1; j < list.size(); ++j) {
+        if (Dot(normals[list[i]], normals[list[j]]) >= cosLimit) {
+          parent[FindRoot(parent, list[i])] = FindRoot(parent, list[j]);
+        }
+      }
+    }
+  }
+  return ColourRegions(mesh, parent);
+}
+
+std::vector<std::uint32_t> DeriveSmoothingGroups(const TriMesh& mesh, const std::vector<Point3>& normals) {
+  const std::size_t faceCount = mesh.faces.size();
+  if (normals.size() != mesh.verts.size()) return std::vector<std::uint32_t>(faceCount, 1);
+  // Faces sharing a corner of equal position and normal are one region.
+  std::vector<std::size_t> parent(faceCount);
+  std::iota(parent.begin(), parent.end(), std::size_t{0});
+  std::unordered_map<PairKey, std::size_t, KeyHash> firstFace;
+  for (std::size_t f = 0; f < faceCount; ++f) {
+    for (std::uint32_t v : mesh.faces[f].v) {
+      if (v >= mesh.verts.size()) continue;
+      auto [it, inserted] = firstFace.try_emplace(PairKey{KeyOf(mesh.verts[v]), KeyOf(normals[v])}, f);
+      if (!inserted) parent[FindRoot(parent, f)] = FindRoot(parent, it->second);
+    }
+  }
+  return ColourRegions(mesh, parent);
 }
 
 void ApplySidecar(const Sidecar& sidecar, MemoryScene& scene, std::vector<std::string>& warnings) {
@@ -534,14 +899,98 @@ void ApplySidecar(const Sidecar& sidecar, MemoryScene& scene, std::vector<std::s
   }
 }
 
+bool CheckGlbLayout(std::span<const std::uint8_t> bytes, std::string& reason) {
+  auto u32 = [&](std::size_t at) {
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
+           std::uint32_t{bytes[at + 3]} << 24;
+  };
+  if (bytes.size() < 4 || std::memcmp(bytes.data(), "glTF", 4) != 0) return true;
+  if (bytes.size() < 12) {
+    reason = "the binary glTF is truncated: its header is incomplete";
+    return false;
+  }
+  const std::uint64_t declared = u32(8);
+  if (declared > bytes.size()) {
+    reason = Format("the binary glTF is truncated: its header gives %llu bytes, the file has %zu",
+                    static_cast<unsigned long long>(declared), bytes.size());
+    return false;
+  }
+  std::uint64_t at = 12;
+  while (at < declared) {
+    if (at + 8 > declared) {
+      reason = "the binary glTF ends inside a chunk header";
+      return false;
+    }
+    const std::uint64_t length = u32(static_cast<std::size_t>(at));
+    if (at + 8 + length > declared) {
+      reason = Format("a chunk of the binary glTF claims %llu bytes past the end of the file",
+                      static_cast<unsigned long long>(at + 8 + length - declared));
+      return false;
+    }
+    at += 8 + length;
+  }
+  return true;
+}
+
+bool WriteEmbeddedTextures(const LoadResult& result, const std::string& directory, bool overwrite,
+                           std::vector<std::string>& written, std::vector<std::string>& warnings, std::string& error) {
+  for (const EmbeddedTexture& texture : result.embeddedTextures) {
+    const std::string path = (std::filesystem::path(directory) / texture.name).string();
+    std::error_code ec;
+    if (!overwrite && std::filesystem::exists(path, ec)) {
+      warnings.push_back("texture " + path + " exists and is kept (--overwrite-textures replaces it)");
+      continue;
+    }
+    if (!formats::WriteFileAtomic(path, texture.bytes)) {
+      error = "cannot write texture " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    written.push_back(path);
+  }
+  return true;
+}
+
+namespace {
+
+// Reads a binary glTF whole to check its chunks; other files are left to
+// Assimp. False with a reason for a file that must not be imported.
+bool PrecheckInput(const std::string& path, std::string& reason) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) return true; // Assimp names the problem
+  if (size == 0) {
+    reason = "the file is empty";
+    return false;
+  }
+  if (size > kMaxInputBytes) {
+    reason = Format("the file is larger than %llu MB", static_cast<unsigned long long>(kMaxInputBytes >> 20));
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  char magic[4] = {};
+  in.read(magic, 4);
+  if (in.gcount() != 4 || std::memcmp(magic, "glTF", 4) != 0) return true;
+  std::vector<std::uint8_t> bytes;
+  if (!base::ReadFileBytes(path, bytes, static_cast<std::size_t>(kMaxInputBytes))) return true;
+  return CheckGlbLayout(bytes, reason);
+}
+
+} // namespace
+
 LoadResult LoadScene(const std::string& path, const LoadOptions& options) {
+  std::string reason;
+  if (!PrecheckInput(path, reason)) return {nullptr, reason, false, 0, {}, {}, {}, {}};
   Assimp::Importer importer;
   Configure(importer);
+  DeadlineHandler deadline(options);
+  importer.SetProgressHandler(&deadline);
   const aiScene* ai = importer.ReadFile(path, kImportFlags);
+  importer.SetProgressHandler(nullptr);
   std::filesystem::path file(path);
   std::string extension = file.extension().string();
   bool fbx = base::EqualsNoCase(extension, ".fbx");
-  LoadResult result = Convert(ai, importer, SafeFileName(file.stem().string()), fbx, options);
+  LoadResult result = Convert(ai, importer, deadline, SafeFileName(file.stem().string()),
+                              file.has_parent_path() ? file.parent_path().string() : ".", fbx, options);
   if (!result.scene || !options.useSidecar) return result;
   Sidecar sidecar;
   std::string error;
@@ -557,11 +1006,16 @@ LoadResult LoadScene(const std::string& path, const LoadOptions& options) {
 
 LoadResult LoadSceneFromMemory(std::span<const std::uint8_t> bytes, const std::string& formatHint,
                                const LoadOptions& options) {
+  if (bytes.empty()) return {nullptr, "the file is empty", false, 0, {}, {}, {}, {}};
+  std::string reason;
+  if (!CheckGlbLayout(bytes, reason)) return {nullptr, reason, false, 0, {}, {}, {}, {}};
   Assimp::Importer importer;
   Configure(importer);
-  if (bytes.empty()) return {nullptr, "the file is empty", {}, {}};
+  DeadlineHandler deadline(options);
+  importer.SetProgressHandler(&deadline);
   const aiScene* ai = importer.ReadFileFromMemory(bytes.data(), bytes.size(), kImportFlags, formatHint.c_str());
-  return Convert(ai, importer, "embedded", base::EqualsNoCase(formatHint, "fbx"), options);
+  importer.SetProgressHandler(nullptr);
+  return Convert(ai, importer, deadline, "embedded", ".", base::EqualsNoCase(formatHint, "fbx"), options);
 }
 
 } // namespace exporters::assimp_host

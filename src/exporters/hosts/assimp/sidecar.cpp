@@ -191,10 +191,16 @@ std::unique_ptr<CustAttrib> MakeSidecarAttribute(const std::string& className, c
   if (className != kivrel::kMatAttribClassName && className != "QH Mat") {
     auto desc = std::make_shared<ParamBlockDesc>();
     desc->ownerClassName = className;
-    int id = 0;
+    // The exporters read the engine's parameters from every attribute by
+    // name and then by the engine's parameter id, so a parameter with an
+    // engine name carries the engine's id; the others get ids no engine
+    // parameter uses.
+    const ParamBlockDesc& engine = *kivrel::MatParamBlockDesc();
+    int id = 1000;
     for (const SidecarParam& param : values) {
       ParamDef def;
-      def.id = id++;
+      const ParamDef* engineParam = engine.FindByName(param.name);
+      def.id = engineParam ? engineParam->id : id++;
       def.internalName = param.name;
       def.type = param.type;
       def.defaultValue = param.value;
