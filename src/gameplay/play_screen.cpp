@@ -84,6 +84,7 @@ void PlayScreen::StopLoops() {
 
 void PlayScreen::UnloadSong() {
   StopLoops();
+  if (chart_) events_->OnStageUnload();
   chart_.reset();
 }
 
@@ -109,6 +110,7 @@ bool PlayScreen::StartSong() {
 void PlayScreen::StartSongWith(std::unique_ptr<song::SongChart> chart) {
   UnloadSong();
   chart_ = std::move(chart);
+  events_->OnStageLoad();
   ResetPerformance();
   introProgress_ = 0.0f;
   boardExploded_ = false;
