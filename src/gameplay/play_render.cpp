@@ -117,8 +117,21 @@ void PlayView::Render(render::Device& device) {
   device.SetTransform(render::TransformType::View, savedView);
 }
 
+// The band blends the far end of the board into the captured stage. It lies
+// across 44.5 % to 60 % of the screen's height: a highway camera that shows
+// the board's far end above it would have the band cut the board in two, so
+// the band is drawn only when the far end falls inside it.
+namespace {
+bool BoardEndsInBand(const CCamera& camera) {
+  const render::Vec3 farEnd = render::TransformCoord({0.0f, kBoardY, 300.0f}, camera.View() * camera.Projection());
+  const float fromTop = 0.5f - 0.5f * farEnd.y;
+  return fromTop >= 0.445f && fromTop <= 0.60f;
+}
+} // namespace
+
 void PlayView::Render2D(render::Device& device) {
-  if (hasStage_ && captureReady_ && screen_.State() != STATE_PAUSED && !screen_.BoardExploded()) {
+  if (hasStage_ && captureReady_ && screen_.State() != STATE_PAUSED && !screen_.BoardExploded() &&
+      BoardEndsInBand(camera_)) {
     device.SetTexture(0, capture_.GetTexture());
     band_.Draw(device);
   }
