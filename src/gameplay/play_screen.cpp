@@ -29,7 +29,11 @@ PlayScreen::PlayScreen(CSettings& settings, CJoystick& joystick, GameStateQueue*
   events_ = noEvents_.get();
 }
 
-PlayScreen::~PlayScreen() { UnloadSong(); }
+// No events from here: whoever listens may already be gone.
+PlayScreen::~PlayScreen() {
+  StopLoops();
+  chart_.reset();
+}
 
 void PlayScreen::SetEvents(PlayEvents* events) { events_ = events ? events : noEvents_.get(); }
 
