@@ -51,6 +51,9 @@ public:
   // A hit sustain let go too early (the note is now missed).
   virtual void OnSustainDropped(const song::ChartNote& note) {}
 
+  // A song starts: its stage is loaded (and kept until OnStageUnload).
+  virtual void OnStageLoad() {}
+  virtual void OnStageUnload() {}
   virtual void OnIntro(const std::string& title, const std::string& line, const std::string& artist) {}
   virtual void OnPhraseFlame(int lane) {}
   virtual void OnStarPowerSparkles(int pairs) {}

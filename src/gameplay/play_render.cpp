@@ -50,12 +50,25 @@ PlayView::PlayView(PlayScreen& screen, CSettings& settings)
 PlayView::~PlayView() = default;
 
 void PlayView::Load(render::Device& device, CRefManager& resources) {
+  device_ = &device;
+  if (!stage_) stage_ = std::make_unique<CStage>(settings_, resources);
   highway_.Load(device, resources);
   hud_.Load(device, resources);
   particles_.Load(device, resources);
   highway_.SetEffects(&effects_);
   captureReady_ = capture_.Create(device, resources, settings_, kCaptureSize);
   band_.Create(device, resources, settings_);
+}
+
+void PlayView::OnStageLoad() {
+  if (!stage_ || !device_) return;
+  stage_->Load(*device_, kStageFile);
+  hasStage_ = stage_->HasContent();
+}
+
+void PlayView::OnStageUnload() {
+  if (stage_) stage_->Unload();
+  hasStage_ = false;
 }
 
 void PlayView::Reset() {
@@ -69,6 +82,7 @@ void PlayView::Update(float dt) {
     hud_.Update(dt, state);
     return;
   }
+  if (hasStage_) stage_->Update(dt);
   highway_.Update(screen_, state == STATE_SONG_INTRO ? std::min(dt, 0.03f) : dt);
   hud_.Update(dt, state);
   particles_.Update(dt);
@@ -77,13 +91,20 @@ void PlayView::Update(float dt) {
 
 void PlayView::RenderOffscreen(render::Device& device) {
   // Only a stage has anything to capture.
-  if (!hasStage_ || !captureReady_) return;
-  if (capture_.Begin(device)) capture_.End(device);
+  if (!hasStage_) return;
+  stage_->PrepareReflections(device);
+  if (!captureReady_ || !capture_.Begin(device)) return;
+  stage_->Draw(device);
+  capture_.End(device);
 }
 
 void PlayView::Render(render::Device& device) {
   const render::Matrix savedProjection = device.GetTransform(render::TransformType::Projection);
   const render::Matrix savedView = device.GetTransform(render::TransformType::View);
+  if (hasStage_) {
+    stage_->Draw(device);
+    device.SetRenderState(render::RenderState::Lighting, 1);
+  }
   camera_.Update();
   device.SetTransform(render::TransformType::Projection, camera_.Projection());
   device.SetTransform(render::TransformType::View, camera_.View());
@@ -96,8 +117,21 @@ void PlayView::Render(render::Device& device) {
   device.SetTransform(render::TransformType::View, savedView);
 }
 
+// The band blends the far end of the board into the captured stage. It lies
+// across 44.5 % to 60 % of the screen's height: a highway camera that shows
+// the board's far end above it would have the band cut the board in two, so
+// the band is drawn only when the far end falls inside it.
+namespace {
+bool BoardEndsInBand(const CCamera& camera) {
+  const render::Vec3 farEnd = render::TransformCoord({0.0f, kBoardY, 300.0f}, camera.View() * camera.Projection());
+  const float fromTop = 0.5f - 0.5f * farEnd.y;
+  return fromTop >= 0.445f && fromTop <= 0.60f;
+}
+} // namespace
+
 void PlayView::Render2D(render::Device& device) {
-  if (hasStage_ && captureReady_ && screen_.State() != STATE_PAUSED && !screen_.BoardExploded()) {
+  if (hasStage_ && captureReady_ && screen_.State() != STATE_PAUSED && !screen_.BoardExploded() &&
+      BoardEndsInBand(camera_)) {
     device.SetTexture(0, capture_.GetTexture());
     band_.Draw(device);
   }

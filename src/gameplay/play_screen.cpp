@@ -29,7 +29,11 @@ PlayScreen::PlayScreen(CSettings& settings, CJoystick& joystick, GameStateQueue*
   events_ = noEvents_.get();
 }
 
-PlayScreen::~PlayScreen() { UnloadSong(); }
+// No events from here: whoever listens may already be gone.
+PlayScreen::~PlayScreen() {
+  StopLoops();
+  chart_.reset();
+}
 
 void PlayScreen::SetEvents(PlayEvents* events) { events_ = events ? events : noEvents_.get(); }
 
@@ -84,6 +88,7 @@ void PlayScreen::StopLoops() {
 
 void PlayScreen::UnloadSong() {
   StopLoops();
+  if (chart_) events_->OnStageUnload();
   chart_.reset();
 }
 
@@ -109,6 +114,7 @@ bool PlayScreen::StartSong() {
 void PlayScreen::StartSongWith(std::unique_ptr<song::SongChart> chart) {
   UnloadSong();
   chart_ = std::move(chart);
+  events_->OnStageLoad();
   ResetPerformance();
   introProgress_ = 0.0f;
   boardExploded_ = false;

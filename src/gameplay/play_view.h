@@ -10,6 +10,7 @@
 #include "gameplay/song_hud.h"
 #include "render/screen_overlays.h"
 #include "scene/camera.h"
+#include "scene/stage.h"
 
 #include <memory>
 
@@ -17,8 +18,13 @@ namespace gameplay {
 
 class PlayScreen;
 
-// The default highway camera used while there is no stage.
+// The highway camera: the board's frame in front of the viewer. The stage,
+// when there is one, is drawn first from its own camera and the highway over
+// it in this fixed frame.
 void PlaceHighwayCamera(CCamera& camera);
+
+// The venue the play screen loads for every song.
+inline constexpr const char* kStageFile = "STAGE/stage.tsn";
 
 // The particle system as the highway spawns into it: positions in highway
 // space are carried into the world by the board matrix.
@@ -59,8 +65,13 @@ public:
   Highway& GetHighway() { return highway_; }
   SongHud& Hud() { return hud_; }
   CCamera& Camera() { return camera_; }
+  // The venue (null before Load); HasStage once a song's stage has content.
+  CStage* Stage() const { return stage_.get(); }
+  bool HasStage() const { return hasStage_; }
 
   // PlayEvents.
+  void OnStageLoad() override;
+  void OnStageUnload() override;
   void OnIntro(const std::string& title, const std::string& line, const std::string& artist) override;
   void OnPhraseFlame(int lane) override;
   void OnStarPowerSparkles(int pairs) override;
@@ -85,6 +96,8 @@ private:
   ScreenCapture capture_;
   BandOverlay band_;
   bool captureReady_ = false;
+  render::Device* device_ = nullptr;
+  std::unique_ptr<CStage> stage_;
   bool hasStage_ = false;
 };
 

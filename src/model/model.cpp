@@ -72,6 +72,49 @@ private:
 
 } // namespace
 
+namespace model {
+
+void ReadNodeRecords(const formats::ModelContent& file, float scale, std::vector<ModelLight>& lights,
+                     std::vector<ModelHelper>& helpers, std::vector<ModelSpline>& splines) {
+  for (const formats::LightRecord& record : file.lights) {
+    ModelLight light;
+    light.name = record.name;
+    light.type = record.type;
+    light.position = ToVec3(record.position) * scale;
+    light.direction = ToVec3(record.direction);
+    light.colour = {record.color.r, record.color.g, record.color.b};
+    light.intensity = record.intensity;
+    light.userText = record.userText.hasUserText ? record.userText.text : std::string();
+    lights.push_back(std::move(light));
+  }
+  for (const formats::HelperRecord& record : file.helpers) {
+    ModelHelper helper;
+    helper.name = record.name;
+    helper.position = ToVec3(record.position) * scale;
+    const Vec3 axes[3] = {ToVec3(record.axisX), ToVec3(record.axisY), ToVec3(record.axisZ)};
+    for (int row = 0; row < 3; ++row) {
+      helper.orientation.m[row][0] = axes[row].x;
+      helper.orientation.m[row][1] = axes[row].y;
+      helper.orientation.m[row][2] = axes[row].z;
+    }
+    helper.userText = record.userText.hasUserText ? record.userText.text : std::string();
+    helpers.push_back(std::move(helper));
+  }
+  for (const formats::SplineRecord& record : file.splines) {
+    ModelSpline spline;
+    spline.name = record.name;
+    spline.origin = ToVec3(record.position) * scale;
+    if (!record.splines.empty()) {
+      spline.closed = record.splines.front().closed != 0;
+      for (const formats::Vec3f& knot : record.splines.front().knots) spline.points.push_back(ToVec3(knot) * scale);
+    }
+    spline.userText = record.userText.hasUserText ? record.userText.text : std::string();
+    splines.push_back(std::move(spline));
+  }
+}
+
+} // namespace model
+
 CModel::CModel(CRefManager* resources, CSettings* settings) : resources_(resources), settings_(settings) {}
 
 CModel::~CModel() { Reset(); }
@@ -237,41 +280,7 @@ bool CModel::Build(render::Device& device, const formats::TmdFile& file, const s
   positions_.reserve(vertices_.size());
   for (const ModelVertex& v : vertices_) positions_.push_back({v.x, v.y, v.z});
 
-  for (const formats::LightRecord& record : file.lights) {
-    model::ModelLight light;
-    light.name = record.name;
-    light.type = record.type;
-    light.position = ToVec3(record.position) * scale;
-    light.direction = ToVec3(record.direction);
-    light.colour = {record.color.r, record.color.g, record.color.b};
-    light.intensity = record.intensity;
-    light.userText = record.userText.hasUserText ? record.userText.text : std::string();
-    lights_.push_back(std::move(light));
-  }
-  for (const formats::HelperRecord& record : file.helpers) {
-    model::ModelHelper helper;
-    helper.name = record.name;
-    helper.position = ToVec3(record.position) * scale;
-    const Vec3 axes[3] = {ToVec3(record.axisX), ToVec3(record.axisY), ToVec3(record.axisZ)};
-    for (int row = 0; row < 3; ++row) {
-      helper.orientation.m[row][0] = axes[row].x;
-      helper.orientation.m[row][1] = axes[row].y;
-      helper.orientation.m[row][2] = axes[row].z;
-    }
-    helper.userText = record.userText.hasUserText ? record.userText.text : std::string();
-    helpers_.push_back(std::move(helper));
-  }
-  for (const formats::SplineRecord& record : file.splines) {
-    model::ModelSpline spline;
-    spline.name = record.name;
-    spline.origin = ToVec3(record.position) * scale;
-    if (!record.splines.empty()) {
-      spline.closed = record.splines.front().closed != 0;
-      for (const formats::Vec3f& knot : record.splines.front().knots) spline.points.push_back(ToVec3(knot) * scale);
-    }
-    spline.userText = record.userText.hasUserText ? record.userText.text : std::string();
-    splines_.push_back(std::move(spline));
-  }
+  model::ReadNodeRecords(file, scale, lights_, helpers_, splines_);
   return true;
 }
 

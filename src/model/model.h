@@ -21,8 +21,9 @@ class CCubeTexture;
 class CRefManager;
 class CSettings;
 namespace formats {
+struct ModelContent;
 struct TmdFile;
-}
+} // namespace formats
 namespace render {
 class Device;
 }
@@ -58,6 +59,11 @@ struct ModelSpline {
   bool closed = false;
   std::string userText;
 };
+
+// The lights, helpers and splines of a model or scene file, positions
+// multiplied by `scale`.
+void ReadNodeRecords(const formats::ModelContent& file, float scale, std::vector<ModelLight>& lights,
+                     std::vector<ModelHelper>& helpers, std::vector<ModelSpline>& splines);
 
 } // namespace model
 

@@ -48,6 +48,10 @@ void WriteHudModels(Output& out);
 // The menus' backdrop plane and page transition.
 void WriteMenuModels(Output& out);
 
+// The venue: STAGE/stage.tsn, the models it places, their pictures and
+// CUBEMAPS/envmap.dds.
+void WriteVenue(Output& out);
+
 // Every generator, in the order they run.
 std::span<const Generator> AllGenerators();
 

@@ -30,18 +30,6 @@ public:
   void DebugPrint(const std::string&) override {}
 };
 
-bool BuildModelFile(ModelScene& scene, formats::TmdFile& file) {
-  SilentUI ui;
-  const exporters::ExportOptions options = exporters::ExportOptions::Defaults(exporters::ExporterKind::TMD);
-  exporters::ExportContext context;
-  context.scene = &scene.Host();
-  context.ui = &ui;
-  context.options = &options;
-  exporters::ErrorReport errors;
-  exporters::ExportProgress progress(ui);
-  return exporters::BuildTmdFile(context, file, errors, progress);
-}
-
 std::int16_t Quantise(float value, float divisor) {
   const float scaled = std::round(value * divisor);
   return static_cast<std::int16_t>(std::clamp(scaled, -32767.0f, 32767.0f));
@@ -178,6 +166,7 @@ exporters::Mtl* ModelScene::AddMaterial(const MaterialSpec& spec) {
   if (!spec.diffuse.empty()) material.SetMap(exporters::kMapDiffuse, &scene_.AddBitmap(spec.diffuse));
   if (!spec.opacity.empty()) material.SetMap(exporters::kMapOpacity, &scene_.AddBitmap(spec.opacity));
   if (!spec.selfIllum.empty()) material.SetMap(exporters::kMapSelfIllum, &scene_.AddBitmap(spec.selfIllum));
+  if (!spec.reflection.empty()) material.SetMap(exporters::kMapReflection, &scene_.AddBitmap(spec.reflection));
 
   auto attribute = std::make_unique<kivrel::MatCustAttrib>();
   exporters::IParamBlock2& block = *attribute->GetParamBlock(0);
@@ -216,6 +205,18 @@ void ModelScene::AddHelper(const std::string& name, Vec3 position, Vec3 axisX, V
   node.object = MemoryObject::MakeHelper();
   // Host rows: x, then the game's z (the host's y), then the game's y.
   node.localTM = Matrix3(ToHost(axisX), ToHost(axisZ), ToHost(axisY), ToHost(position));
+}
+
+bool BuildModelFile(ModelScene& scene, formats::TmdFile& file) {
+  SilentUI ui;
+  const exporters::ExportOptions options = exporters::ExportOptions::Defaults(exporters::ExporterKind::TMD);
+  exporters::ExportContext context;
+  context.scene = &scene.Host();
+  context.ui = &ui;
+  context.options = &options;
+  exporters::ErrorReport errors;
+  exporters::ExportProgress progress(ui);
+  return exporters::BuildTmdFile(context, file, errors, progress);
 }
 
 bool ExportModel(ModelScene& scene, Output& out, std::string_view path) {

@@ -9,6 +9,7 @@
 #include "exporters/common/host_math.h"
 #include "exporters/hosts/memory/memory_scene.h"
 #include "formats/tam.h"
+#include "formats/tmd.h"
 
 #include <array>
 #include <cstdint>
@@ -77,9 +78,10 @@ Mesh Lathe(const std::vector<ProfilePoint>& profile, int segments, float scaleX,
 // game looks for them next to the model) and the engine's properties.
 struct MaterialSpec {
   std::string name;
-  std::string diffuse;   // image for the colour
-  std::string opacity;   // its alpha image
-  std::string selfIllum; // glow image (drawn additively when there is no diffuse image)
+  std::string diffuse;    // image for the colour
+  std::string opacity;    // its alpha image
+  std::string selfIllum;  // glow image (drawn additively when there is no diffuse image)
+  std::string reflection; // reflection mask: how much of the environment shows (grey)
   exporters::Color colour{1, 1, 1};
   exporters::Color ambient{1, 1, 1};
   exporters::Color specular{1, 1, 1};
@@ -108,6 +110,10 @@ public:
 private:
   exporters::memory::MemoryScene scene_;
 };
+
+// The model file the model exporter makes of `scene` (default options);
+// false when the scene has nothing to export.
+bool BuildModelFile(ModelScene& scene, formats::TmdFile& file);
 
 // Exports `scene` with the model exporter's default options and writes the
 // .tmd bytes to `path`. Failures are recorded in `out`.

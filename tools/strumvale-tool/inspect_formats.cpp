@@ -25,6 +25,8 @@
 #include "render/material.h"
 #include "render/null/null_device.h"
 #include "render/ref_manager.h"
+#include "scene/scene_geometry.h"
+#include "scene/stage.h"
 #include "settings/settings.h"
 
 #include <cstdio>
@@ -419,7 +421,58 @@ Json LoadedGeometryJson(const std::vector<model::LoadedMaterial>& materials,
 
 // The file as the game loads it, through a resource manager whose game
 // folder is the file's folder (so its images load as they would in game).
+Json Vec(render::Vec3 v) { return Json::array({v.x, v.y, v.z}); }
+
+// A scene file as a stage: what its helpers placed, its lights, camera nodes,
+// camera path, mirrors and cube maps (files named relative to its folder).
+Json StageJson(const std::string& absolute, CSettings& settings, CRefManager& resources, render::Device& device) {
+  CStage stage(settings, resources);
+  stage.Load(device, absolute);
+  const scene::CScene* loaded = stage.Scene();
+  if (!loaded || !loaded->IsLoaded()) return {{"loaded", false}};
+  Json models = Json::array();
+  std::size_t cubes = 0;
+  for (const ModelInstance& instance : stage.Models()) {
+    models.push_back({{"position", Vec(instance.position)},
+                      {"reflective", instance.model && instance.model->HasReflectiveSubsets()},
+                      {"cubeMap", instance.cube ? (instance.dynamicCube ? "dynamic" : "static") : "none"}});
+    if (instance.cube) ++cubes;
+  }
+  Json animated = Json::array();
+  const char* kinds[] = {"empty", "model", "morph", "skinned"};
+  for (const AnimatedInstance& instance : stage.Animated()) {
+    animated.push_back(
+        {{"position", Vec(instance.position)}, {"kind", kinds[static_cast<int>(instance.object->GetKind())]}});
+    if (instance.cube) ++cubes;
+  }
+  Json lights = Json::array();
+  for (const SceneLight& light : stage.Lights().Lights())
+    lights.push_back({{"name", light.name}, {"type", light.type}, {"range", light.range}});
+  Json out = {
+      {"loaded", true},
+      {"meshes", loaded->Meshes().size()},
+      {"triangles", loaded->TriangleCount()},
+      {"modelInstances", models},
+      {"animatedInstances", animated},
+      {"lights", lights},
+      {"camera",
+       {{"eye", Vec(stage.Camera().eye)}, {"target", Vec(stage.Camera().target)}, {"hasTarget", stage.HasTarget()}}},
+      {"skybox", stage.Skybox() != nullptr},
+      {"pathLength", stage.Path() ? Json(stage.Path()->Length()) : Json(nullptr)},
+      {"mirrors", loaded->Mirrors().size()},
+      {"cubeMaps", cubes}};
+  return out;
+}
+
 Json LoadedJson(const std::string& path, const std::string& ext) {
+  if (ext == ".tsn") {
+    const std::filesystem::path absolute = std::filesystem::absolute(path);
+    const std::string folder = absolute.parent_path().string() + "/";
+    render::NullDevice device;
+    CSettings settings(nullptr, folder, folder);
+    CRefManager resources(&settings, folder);
+    return StageJson(absolute.string(), settings, resources, device);
+  }
   if (ext != ".tmd" && ext != ".tam") return nullptr;
   const std::filesystem::path absolute = std::filesystem::absolute(path);
   const std::string folder = absolute.parent_path().string() + "/";
