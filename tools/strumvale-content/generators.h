@@ -48,6 +48,9 @@ void WriteHudModels(Output& out);
 // The menus' backdrop plane and page transition.
 void WriteMenuModels(Output& out);
 
+// STAGE/VIDEO/screen.avi, the looping clip of the stage's video screen.
+void WriteStageVideo(Output& out);
+
 // Every generator, in the order they run.
 std::span<const Generator> AllGenerators();
 
