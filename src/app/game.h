@@ -70,6 +70,7 @@ public:
   void TakeScreenshot();
 
   CSettings* Settings() const { return settings_.get(); }
+  CHardwareInfo* Hardware() const { return hardware_.get(); }
   GameStateQueue* StateQueue() const { return stateQueue_.get(); }
   frontend::MenuSystem* Menus() const { return menus_.get(); }
   frontend::CLoadingMenu* LoadingScreen() const { return loadingScreen_.get(); }
@@ -118,7 +119,7 @@ protected:
   void CheckTimedActions();
 
   app::AppOptions options_;
-  CHardwareInfo* hardware_ = nullptr;
+  std::unique_ptr<CHardwareInfo> hardware_;
   std::unique_ptr<CSettings> settings_;
   std::unique_ptr<CRefManager> resources_;
   std::unique_ptr<MusicPlayer> music_;

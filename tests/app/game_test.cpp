@@ -1,4 +1,5 @@
 #include "app/game.h"
+#include "app/display_checks.h"
 #include "app/frame_timer.h"
 #include "app/utilities.h"
 #include "platform/file_system.h"
@@ -6,6 +7,7 @@
 #include "render/font.h"
 #include "render/math.h"
 #include "render/null/null_device.h"
+#include "settings/hardware_info.h"
 #include "settings/settings.h"
 
 #include "support/image_fixtures.h"
@@ -45,8 +47,7 @@ public:
     InitOnce();
     CreateDeviceObjects();
     RestoreDeviceObjects();
-    ready_ = true;
-    active_ = true;
+    MarkReady();
   }
   Result Frame() { return Render3DEnvironment(); }
   void RunFrames(int count) {
@@ -512,6 +513,41 @@ TEST_F(GameTest, RunsWithoutTheSingleCopyGuardWhenNoLockCanBeMade) {
   options.lockDirectory = dir.Path() + "no/such/place/";
   EXPECT_EQ(app::RunGame(options), 0);
   EXPECT_NE(dir.Read("config.dat").find("VERSION:1.21\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameTest, TheHardwarePassAndGammaGoThroughTheDevice) {
+  dir.Write("config.dat", "GAMMARAMP:200\nSHADOWRESOLUTION:4096\nSCREENWIDTH:1024\nSCREENHEIGHT:768\n");
+  auto game = RunningGame();
+  ASSERT_NE(game->Hardware(), nullptr);
+  EXPECT_TRUE(game->Hardware()->Detected());
+  EXPECT_EQ(game->Hardware()->AdapterName(), "STRUMVALE RECORDING DEVICE");
+  // The settings were adjusted to the detected device.
+  EXPECT_EQ(game->Settings()->GetInt(SettingId::SHADOWRESOLUTION), 1024);
+  // Gamma is the device's present-time ramp, from the second rendered
+  // frame on.
+  const render::GammaRamp ramp = game->recorder->GetGammaRamp();
+  const auto expected = app::GammaRamp(200);
+  EXPECT_EQ(ramp.red, expected);
+  EXPECT_EQ(ramp.blue, expected);
+}
+
+TEST_F(GameTest, ChangingTheResolutionResizesTheBackBuffer) {
+  auto game = RunningGame();
+  game->Settings()->SetInt(SettingId::SCREENWIDTH, 800);
+  game->Settings()->SetInt(SettingId::SCREENHEIGHT, 600);
+  game->log.clear();
+  game->RunFrames(1);
+  EXPECT_EQ(game->recorder->BackBufferWidth(), 800u);
+  EXPECT_EQ(game->recorder->BackBufferHeight(), 600u);
+  EXPECT_EQ(game->Count("InvalidateDeviceObjects"), 1u);
+  EXPECT_EQ(game->Count("RestoreDeviceObjects"), 1u);
+  // The next frame draws over the new size.
+  game->RunFrames(1);
+  EXPECT_EQ(game->recorder->GetViewport().width, 800u);
 }
 
 } // namespace
