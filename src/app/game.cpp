@@ -554,10 +554,25 @@ void CGame::RunInputScript(float dt) {
       case app::ScriptCommand::kScreenshot:
         SaveNamedScreenshot(command.name);
         break;
+      case app::ScriptCommand::kSetting:
+        ApplyScriptSetting(command.name, command.code);
+        break;
       case app::ScriptCommand::kWaitState:
         break;
     }
   }
+}
+
+void CGame::ApplyScriptSetting(const std::string& name, int value) {
+  for (int i = 0; i < CSettings::kIntCount; ++i) {
+    const SettingId id = static_cast<SettingId>(i);
+    if (name != CSettings::Name(id)) continue;
+    settings_->SetInt(id, value);
+    // Gamma is otherwise applied on activation; a script sees it at once.
+    if (id == SettingId::GAMMARAMP) ApplyGamma();
+    return;
+  }
+  std::fprintf(stderr, "strumvale: the input script sets an unknown setting %s\n", name.c_str());
 }
 
 void CGame::CreatePlayScreen() {

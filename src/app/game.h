@@ -106,6 +106,8 @@ protected:
   // The frame's due input-script commands, posted as window messages.
   void RunInputScript(float dt);
   void SaveNamedScreenshot(const std::string& name);
+  // An input script's "set": the integer setting of that name.
+  void ApplyScriptSetting(const std::string& name, int value);
   // The keyboard and mouse of the screen that receives input in the current
   // state (nullptr for none).
   CKeyboardState* InputKeyboard() const;
