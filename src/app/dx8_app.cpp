@@ -478,7 +478,9 @@ bool CDX8App::HandleMessage(const Message& message) {
         ToggleFullScreen();
         return true;
       }
-      return false;
+      return message.wParam == platform::vk::kReturn;
+    case MessageKind::SysKeyUp:
+      return message.wParam == platform::vk::kReturn;
     case MessageKind::SetFocus:
       OnActivate();
       return true;

@@ -156,6 +156,11 @@ CMouseState* CGame::InputMouse() const {
 }
 
 bool CGame::HandleMessage(const Message& message) {
+  // Alt+Enter is the framework's (window mode), never a screen's Enter.
+  if ((message.kind == MessageKind::SysKeyDown || message.kind == MessageKind::SysKeyUp) &&
+      message.wParam == platform::vk::kReturn) {
+    return CDX8App::HandleMessage(message);
+  }
   if (Ready() && !Closing()) {
     if (platform::IsKeyMessage(message.kind)) {
       // Print Screen reaches the window as a release only on some systems;

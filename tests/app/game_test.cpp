@@ -207,6 +207,14 @@ TEST_F(GameTest, SystemKeysAreConsumedOtherKeysGoOnToTheFramework) {
   EXPECT_TRUE(game->Send(MessageKind::SysKeyDown, platform::vk::kMenu));
   EXPECT_TRUE(game->Send(MessageKind::SysKeyUp, platform::vk::kMenu));
   EXPECT_FALSE(game->Send(MessageKind::KeyDown, 'A'));
+  // Alt+Enter is the framework's window-mode switch; the menu never sees
+  // an Enter (without a window there is nothing to switch).
+  const int menu = game->Menus()->CurrentIndex();
+  EXPECT_TRUE(game->Send(MessageKind::SysKeyDown, platform::vk::kReturn));
+  EXPECT_TRUE(game->Send(MessageKind::SysKeyUp, platform::vk::kReturn));
+  game->RunFrames(30);
+  EXPECT_EQ(game->Menus()->CurrentIndex(), menu);
+  EXPECT_TRUE(game->Windowed());
   // The left button also reaches the framework's mouse hook.
   game->Send(MessageKind::LButtonDown, platform::kMouseLeft, platform::MakeLong(12, 34));
   EXPECT_EQ(game->Count("OnMouseDown 12,34"), 1u);
