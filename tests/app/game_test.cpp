@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -190,11 +191,11 @@ TEST_F(GameTest, KeysAndMouseGoToTheScreenOfTheState) {
     game->Play()->Keyboard().ClearAll();
     game->Play()->Mouse().Reset();
     game->Send(MessageKind::KeyDown, 'G');
-    game->Send(MessageKind::SysKeyDown, platform::vk::kReturn);
+    game->Send(MessageKind::SysKeyDown, platform::vk::kF10);
     game->Send(MessageKind::RButtonDown, platform::kMouseRight);
     game->Send(MessageKind::MouseWheel, platform::MakeLong(0, 120));
     EXPECT_EQ(game->Menus()->Keyboard().IsKeyPressed('G'), c.menus) << c.state;
-    EXPECT_EQ(game->Menus()->Keyboard().IsKeyPressed(platform::vk::kReturn), c.menus) << c.state;
+    EXPECT_EQ(game->Menus()->Keyboard().IsKeyPressed(platform::vk::kF10), c.menus) << c.state;
     EXPECT_EQ(game->Menus()->Mouse().IsPressed(CMouseState::kRight), c.menus) << c.state;
     EXPECT_EQ(game->Menus()->Mouse().WheelDelta(), c.menus ? 120 : 0) << c.state;
     EXPECT_EQ(game->Play()->Keyboard().IsKeyPressed('G'), c.play) << c.state;
@@ -426,6 +427,13 @@ TEST_F(GameTest, RestoringSetsTheRenderDefaultsFromTheSettings) {
     dir.Write("config.dat", c.config);
     TestGame game(options);
     game.StartWithoutWindow();
+    // The hardware pass sets MIPFILTER to what the device filters with
+    // (linear here); a value set later is what the next restore uses.
+    EXPECT_EQ(game.Settings()->GetInt(SettingId::MIPFILTER), 2);
+    int configured = 0;
+    std::sscanf(std::strstr(c.config, "MIPFILTER:") + 10, "%d", &configured);
+    game.Settings()->SetInt(SettingId::MIPFILTER, configured);
+    game.RestoreDeviceObjects();
     const render::DeviceState& state = game.recorder->State();
     EXPECT_EQ(state.Get(RenderState::SpecularEnable), c.specular) << c.config;
     EXPECT_EQ(state.Get(RenderState::Lighting), 1u);

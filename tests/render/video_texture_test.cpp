@@ -120,7 +120,9 @@ TEST(VideoTexture, FilesThatCannotPlayStayNotLoaded) {
   std::memset(bytes.data() + strh + 8 + 24, 0, 4); // dwRate
   dir.Write("zero.avi", std::string_view(bytes.data(), bytes.size()));
   render::CVideoTexture zero(dir.File("zero.avi"), device, true);
-  if (zero.IsLoaded()) EXPECT_GT(zero.FramesPerSecond(), 0);
+  if (zero.IsLoaded()) {
+    EXPECT_GT(zero.FramesPerSecond(), 0);
+  }
 }
 
 TEST(VideoTexture, TheResourceManagerSharesAndAdvancesVideos) {
