@@ -96,6 +96,22 @@ std::unique_ptr<VideoDecoder> Fail(std::string* error, const std::string& why) {
   return nullptr;
 }
 
+// Video containers only, read from the one file: playlists and other
+// formats that name further files or addresses (HLS, concat, ...) are not
+// probed, and nothing but the file itself is opened.
+constexpr const char* kContainers =
+    "avi,matroska,webm,mov,mp4,m4a,3gp,3g2,mj2,mpeg,mpegts,mpegvideo,m4v,h264,hevc,flv,ogg,asf,nut,ivf,"
+    "yuv4mpegpipe,gif";
+
+int OpenInput(AVFormatContext** format, const char* path, const char* protocols) {
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "format_whitelist", kContainers, 0);
+  av_dict_set(&options, "protocol_whitelist", protocols, 0);
+  int result = avformat_open_input(format, path, nullptr, &options);
+  av_dict_free(&options);
+  return result;
+}
+
 } // namespace
 
 VideoDecoder::VideoDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -150,7 +166,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Prepare(std::unique_ptr<State> state
 std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string& path, std::string* error) {
   QuietenFfmpeg();
   auto state = std::make_unique<State>();
-  if (avformat_open_input(&state->format, path.c_str(), nullptr, nullptr) < 0) {
+  if (OpenInput(&state->format, path.c_str(), "file") < 0) {
     state->format = nullptr;
     return Fail(error, "cannot open " + path);
   }
@@ -175,7 +191,8 @@ std::unique_ptr<VideoDecoder> VideoDecoder::OpenMemory(std::vector<std::uint8_t>
   if (!state->format) return Fail(error, "out of memory");
   state->format->pb = state->io;
   state->format->flags |= AVFMT_FLAG_CUSTOM_IO;
-  if (avformat_open_input(&state->format, nullptr, nullptr, nullptr) < 0) {
+  // Bytes in memory open no protocol at all ("none" names none).
+  if (OpenInput(&state->format, nullptr, "none") < 0) {
     state->format = nullptr; // freed by FFmpeg on failure
     return Fail(error, "not a video file");
   }

@@ -140,4 +140,26 @@ TEST(VideoTexture, TheResourceManagerSharesAndAdvancesVideos) {
   EXPECT_NEAR(GreyOf(*video->GetTexture()), 80, 6);
 }
 
+TEST(VideoDecoder, OpensBytesInMemoryButNoPlaylistsOrOtherFiles) {
+  test::TempDir dir;
+  const std::string clip = WriteCountingClip(dir, "clip.avi", 4, 10);
+  std::ifstream in(clip, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  auto decoder = platform::VideoDecoder::OpenMemory(bytes, &error);
+  ASSERT_NE(decoder, nullptr) << error;
+  std::vector<std::uint8_t> pixels(64 * 32 * 4);
+  EXPECT_TRUE(decoder->DecodeFrame(2, pixels.data(), 64 * 4));
+  EXPECT_NEAR(pixels[4 * (16 * 64 + 32) + 1], 80, 6);
+  EXPECT_FALSE(decoder->DecodeFrame(4, pixels.data(), 64 * 4)); // beyond the stream
+
+  // A playlist that names the clip is not followed, from a file or from
+  // memory.
+  const std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" + clip + "\n#EXT-X-ENDLIST\n";
+  dir.Write("list.avi", playlist);
+  EXPECT_EQ(platform::VideoDecoder::Open(dir.File("list.avi"), &error), nullptr);
+  EXPECT_EQ(platform::VideoDecoder::OpenMemory(std::vector<std::uint8_t>(playlist.begin(), playlist.end()), &error),
+            nullptr);
+}
+
 } // namespace
