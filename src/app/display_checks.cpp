@@ -20,6 +20,22 @@ bool AdapterAllowsFullScreen(const std::string& adapterName) {
   return true;
 }
 
+std::vector<platform::DisplaySize> UsableModes(const std::vector<platform::DisplaySize>& modes) {
+  std::vector<platform::DisplaySize> usable;
+  for (const platform::DisplaySize& mode : modes) {
+    if (mode.width < 320 || mode.height < 240) continue;
+    bool known = false;
+    for (const platform::DisplaySize& kept : usable)
+      known = known || (kept.width == mode.width && kept.height == mode.height);
+    if (!known) usable.push_back(mode);
+  }
+  return usable;
+}
+
+bool StartFullScreen(bool wished, bool allowed, const std::vector<platform::DisplaySize>& modes) {
+  return wished && allowed && !modes.empty();
+}
+
 std::array<std::uint16_t, 256> GammaRamp(int setting) {
   std::array<std::uint16_t, 256> ramp{};
   double exponent = (331.0 - static_cast<double>(setting)) / 255.0;

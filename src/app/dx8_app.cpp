@@ -15,16 +15,31 @@ using app::Result;
 using platform::Message;
 using platform::MessageKind;
 
-CDX8App::CDX8App() : sleep_(platform::SleepMilliseconds) {}
+CDX8App::CDX8App()
+    : errors_([this](const std::string& caption, const std::string& text) { showMessage_(caption, text); }),
+      showMessage_([](const std::string& caption, const std::string& text) {
+        platform::ShowMessageBox(caption, text, platform::MessageBoxIcon::Error);
+      }),
+      sleep_(platform::SleepMilliseconds) {}
 
 CDX8App::~CDX8App() {
   device_.reset();
   window_.reset();
-  // Offscreen, the video system stays up until the process exits: closing it
-  // unloads the OpenGL driver the window's context was left to (see
-  // Cleanup3DEnvironment), and a later start in the same process finds it
-  // running. With a display it is closed so the desktop gets its mode back.
-  if (videoStarted_ && !(headless_ && contextLeftToExit_)) platform::ShutdownVideo();
+  if (videoStarted_) platform::ShutdownVideo();
+}
+
+void CDX8App::Configure(const AppConfig& config) {
+  config_ = config;
+  clientWidth_ = config.clientWidth > 0 ? config.clientWidth : 640;
+  clientHeight_ = config.clientHeight > 0 ? config.clientHeight : 480;
+  multisample_ = config.multisample;
+  vsyncWanted_ = config.verticalSync;
+  headless_ = config.headless;
+}
+
+void CDX8App::MarkReady() {
+  ready_ = true;
+  active_ = true;
 }
 
 void CDX8App::SetWindowTitle(const std::string& title) {
@@ -33,8 +48,37 @@ void CDX8App::SetWindowTitle(const std::string& title) {
 }
 
 bool CDX8App::PeekMessage(Message& message) {
-  if (queue_.Empty() && window_) window_->PumpMessages(queue_);
+  if (queue_.Empty() && window_) {
+    platform::MessageQueue pumped;
+    window_->PumpMessages(pumped);
+    Message event;
+    while (pumped.Peek(event)) queue_.Post(MouseToBackBuffer(event));
+  }
   return queue_.Peek(message);
+}
+
+Message CDX8App::MouseToBackBuffer(const Message& message) const {
+  if (!platform::IsMouseMessage(message.kind) || !window_) return message;
+  int windowWidth = 0, windowHeight = 0;
+  window_->GetClientSize(windowWidth, windowHeight);
+  if (windowWidth <= 0 || windowHeight <= 0 || (windowWidth == clientWidth_ && windowHeight == clientHeight_)) {
+    return message;
+  }
+  // A window of another size (full screen in a different display mode)
+  // shows the back buffer letterboxed: positions are given in back-buffer
+  // pixels, as the screens expect.
+  const render::PresentRect shown =
+      render::LetterboxRect(static_cast<std::uint32_t>(clientWidth_), static_cast<std::uint32_t>(clientHeight_),
+                            static_cast<std::uint32_t>(windowWidth), static_cast<std::uint32_t>(windowHeight));
+  if (shown.width == 0 || shown.height == 0) return message;
+  const int x = platform::SignedLowWord(message.lParam);
+  const int y = platform::SignedHighWord(message.lParam);
+  const int mappedX = static_cast<int>((static_cast<long long>(x) - shown.x) * clientWidth_ / shown.width);
+  const int mappedY = static_cast<int>((static_cast<long long>(y) - shown.y) * clientHeight_ / shown.height);
+  Message mapped = message;
+  mapped.lParam = platform::MakeLong(static_cast<std::uint16_t>(static_cast<std::int16_t>(mappedX)),
+                                     static_cast<std::uint16_t>(static_cast<std::int16_t>(mappedY)));
+  return mapped;
 }
 
 void CDX8App::ApplyWindowStyle() {
@@ -45,12 +89,43 @@ void CDX8App::ApplyWindowStyle() {
   }
 }
 
+CDX8App::StartupSteps CDX8App::PlatformStartupSteps() {
+  StartupSteps steps;
+  steps.acquireInstance = [this] { return instanceLock_.Acquire(kInstanceName, config_.lockDirectory); };
+  steps.startVideo = [this](std::string* reason) {
+    if (!platform::InitVideo(headless_, reason)) return false;
+    videoStarted_ = true;
+    headless_ = platform::VideoHeadless();
+    return true;
+  };
+  steps.desktopBitsPerPixel = [this] { return headless_ ? 0 : platform::DesktopBitsPerPixel(); };
+  steps.displayModes = [this] {
+    // An offscreen run has no real display to switch.
+    return headless_ ? std::vector<platform::DisplaySize>{} : platform::FullScreenModes();
+  };
+  steps.createWindow = [this](std::string* reason) { return CreateGameWindow(reason); };
+  steps.adapterName = [this] { return window_ ? window_->RendererName() : std::string(); };
+  return steps;
+}
+
+bool CDX8App::CreateGameWindow(std::string* reason) {
+  if (window_) return true;
+  platform::WindowDesc desc;
+  desc.title = title_;
+  desc.clientWidth = clientWidth_;
+  desc.clientHeight = clientHeight_;
+  window_ = platform::Window::Create(desc, reason);
+  return window_ != nullptr;
+}
+
 Result CDX8App::Create() {
+  if (!startupSteps_.acquireInstance) startupSteps_ = PlatformStartupSteps();
+  const StartupSteps& steps = startupSteps_;
   platform::OsVersion os = platform::GetOsVersion();
   platform::Trace("%s %s\n", os.name.c_str(), os.release.c_str());
 
   // Only one copy runs; a second one ends without a word.
-  switch (instanceLock_.Acquire(kInstanceName, lockDirectory_)) {
+  switch (steps.acquireInstance()) {
     case platform::InstanceLock::Outcome::Acquired:
       break;
     case platform::InstanceLock::Outcome::HeldElsewhere:
@@ -60,45 +135,39 @@ Result CDX8App::Create() {
       // Nowhere to keep the lock: run without the single-copy guard rather
       // than refuse to start.
       platform::Trace("No single-instance lock at %s\n",
-                      platform::InstanceLock::LockPath(kInstanceName, lockDirectory_).c_str());
+                      platform::InstanceLock::LockPath(kInstanceName, config_.lockDirectory).c_str());
       break;
   }
 
+  // The video system stands where the Direct3D object stood: it has to run
+  // before the desktop's depth can be read.
   std::string reason;
-  if (!platform::InitVideo(headless_, &reason)) {
+  if (!steps.startVideo(&reason)) {
     platform::Trace("Video start-up failed: %s\n", reason.c_str());
     platform::SetMessageBoxesHeadless(true);
     return DisplayErrorMsg(app::kNoDirect3D);
   }
-  videoStarted_ = true;
-  headless_ = platform::VideoHeadless();
   platform::SetMessageBoxesHeadless(headless_);
 
-  if (!headless_ && !app::DesktopDepthSupported(platform::DesktopBitsPerPixel())) {
-    platform::ShowMessageBox(title_, app::kColorDepthMessage, platform::MessageBoxIcon::Error);
+  if (!app::DesktopDepthSupported(steps.desktopBitsPerPixel())) {
+    showMessage_(title_, app::kColorDepthMessage);
+    if (!closing_) HandleMessage({MessageKind::Close, 0, 0});
     return app::kFail;
   }
 
-  if (!window_) {
-    platform::WindowDesc desc;
-    desc.title = title_;
-    desc.clientWidth = clientWidth_;
-    desc.clientHeight = clientHeight_;
-    // Offscreen frames are for tests and captures, which compare exact
-    // pixels; they are drawn without multisampling.
-    desc.wantMultisample = multisample_ && !headless_;
-    window_ = platform::Window::Create(desc, &reason);
-    if (!window_) {
-      platform::Trace("Window creation failed: %s\n", reason.c_str());
-      return DisplayErrorMsg(app::kNoDirect3D);
-    }
-  }
+  fullScreenModes_ = app::UsableModes(steps.displayModes());
 
-  DeviceCandidate candidate{window_->RendererName(), true, headless_};
+  if (!steps.createWindow(&reason)) {
+    platform::Trace("Window creation failed: %s\n", reason.c_str());
+    return DisplayErrorMsg(app::kNoDirect3D);
+  }
+  // The adapter's name comes from the window's OpenGL context, so it is
+  // read once the window exists.
+  DeviceCandidate candidate{steps.adapterName(), true, headless_};
   if (!app::AdapterAllowsFullScreen(candidate.adapterName)) fullScreenAllowed_ = false;
   if (headless_) fullScreenAllowed_ = false;
   if (!AcceptDevice(candidate)) return DisplayErrorMsg(app::kNoCompatibleDevices);
-  windowed_ = !(startFullScreen_ && fullScreenAllowed_);
+  windowed_ = !app::StartFullScreen(config_.startFullScreen, fullScreenAllowed_, fullScreenModes_);
 
   if (Result result = InitOnce(); app::Failed(result)) return DisplayErrorMsg(result);
   if (Result result = Initialize3DEnvironment(); app::Failed(result)) {
@@ -114,6 +183,23 @@ Result CDX8App::Create() {
   return app::kOk;
 }
 
+std::uint32_t CDX8App::WantedSamples() const {
+  // Offscreen frames are compared pixel for pixel: no multisampling there.
+  return multisample_ && !headless_ ? kMultisamples : 0;
+}
+
+render::PresentParameters CDX8App::WantedPresentParameters() const {
+  render::PresentParameters parameters;
+  parameters.width = static_cast<std::uint32_t>(clientWidth_);
+  parameters.height = static_cast<std::uint32_t>(clientHeight_);
+  parameters.samples = WantedSamples();
+  int drawableWidth = 0, drawableHeight = 0;
+  if (window_) window_->GetDrawableSize(drawableWidth, drawableHeight);
+  parameters.windowWidth = static_cast<std::uint32_t>(drawableWidth > 0 ? drawableWidth : clientWidth_);
+  parameters.windowHeight = static_cast<std::uint32_t>(drawableHeight > 0 ? drawableHeight : clientHeight_);
+  return parameters;
+}
+
 std::unique_ptr<render::Device> CDX8App::MakeDevice(std::string* error) {
   if (!window_ || !window_->HasGLContext()) {
     // Only an offscreen window runs without a context: its frames go
@@ -122,17 +208,15 @@ std::unique_ptr<render::Device> CDX8App::MakeDevice(std::string* error) {
     return std::make_unique<render::NullDevice>(static_cast<std::uint32_t>(clientWidth_),
                                                 static_cast<std::uint32_t>(clientHeight_));
   }
-  int drawableWidth = 0, drawableHeight = 0;
-  window_->GetDrawableSize(drawableWidth, drawableHeight);
+  const render::PresentParameters wanted = WantedPresentParameters();
   render::GlDeviceOptions options;
-  options.width = static_cast<std::uint32_t>(clientWidth_);
-  options.height = static_cast<std::uint32_t>(clientHeight_);
-  // Offscreen frames are compared pixel for pixel: no multisampling there.
-  options.samples = multisample_ && !headless_ ? 4 : 0;
+  options.width = wanted.width;
+  options.height = wanted.height;
+  options.samples = wanted.samples;
   platform::Window* window = window_.get();
   options.swapBuffers = [window] { window->Present(); };
-  options.windowWidth = static_cast<std::uint32_t>(drawableWidth > 0 ? drawableWidth : clientWidth_);
-  options.windowHeight = static_cast<std::uint32_t>(drawableHeight > 0 ? drawableHeight : clientHeight_);
+  options.windowWidth = wanted.windowWidth;
+  options.windowHeight = wanted.windowHeight;
   std::unique_ptr<render::Device> device = render::CreateGlDevice(options, error);
   if (!device && options.samples > 0) {
     // Multisampling is a wish; without it the device may still be made.
@@ -155,7 +239,10 @@ void CDX8App::PresentBlackFrame() {
 
 Result CDX8App::Initialize3DEnvironment() {
   ApplyWindowStyle();
-  if (window_ && !windowed_ && !window_->SetFullScreen(true, clientWidth_, clientHeight_)) windowed_ = true;
+  if (window_ && !windowed_ && !window_->SetFullScreen(true, clientWidth_, clientHeight_)) {
+    windowed_ = true;
+    ApplyWindowStyle();
+  }
   if (window_) window_->SetSwapInterval(vsyncCurrent_ ? 1 : 0);
   if (!device_ && window_) {
     std::string reason;
@@ -183,15 +270,15 @@ void CDX8App::Cleanup3DEnvironment() {
   InvalidateDeviceObjects();
   DeleteDeviceObjects();
   device_.reset();
-  if (window_ && window_->HasGLContext()) {
-    window_->LeaveContextToProcessExit();
-    contextLeftToExit_ = true;
-  }
   window_.reset();
 }
 
 Result CDX8App::Reset3DEnvironment() {
   InvalidateDeviceObjects();
+  if (device_ && !device_->Reset(WantedPresentParameters())) {
+    platform::Trace("Device reset to %dx%d failed\n", clientWidth_, clientHeight_);
+    return app::kResetFailed;
+  }
   return RestoreDeviceObjects();
 }
 
@@ -201,22 +288,34 @@ Result CDX8App::Rebuild3DEnvironment() {
   return Initialize3DEnvironment();
 }
 
+bool CDX8App::ApplyDisplayMode() {
+  if (!window_) return true;
+  if (!windowed_) return window_->SetFullScreen(true, clientWidth_, clientHeight_);
+  if (!window_->SetFullScreen(false, clientWidth_, clientHeight_)) return false;
+  window_->SetClientSize(clientWidth_, clientHeight_);
+  return true;
+}
+
+Result CDX8App::FallBackToWindowed(Result failure) {
+  windowed_ = true;
+  if (window_) {
+    window_->SetFullScreen(false, clientWidth_, clientHeight_);
+    window_->SetClientSize(clientWidth_, clientHeight_);
+  }
+  // A device that can still show the window keeps running after the report
+  // closes it, so the tear-down finds consistent objects.
+  Reset3DEnvironment();
+  return DisplayErrorMsg(failure == app::kOutOfVideoMemory ? failure : app::kResetFailed);
+}
+
 Result CDX8App::ToggleFullScreen() {
   if (!window_) return app::kFail;
   bool toFullScreen = windowed_;
   if (toFullScreen && !fullScreenAllowed_) return app::kOk;
   windowed_ = !windowed_;
   ApplyWindowStyle();
-  bool ok = window_->SetFullScreen(!windowed_, clientWidth_, clientHeight_);
-  if (ok && windowed_) {
-    window_->SetClientSize(clientWidth_, clientHeight_);
-  }
-  if (!ok) {
-    windowed_ = true;
-    window_->SetFullScreen(false, clientWidth_, clientHeight_);
-    return DisplayErrorMsg(app::kResetFailed);
-  }
-  Reset3DEnvironment();
+  if (!ApplyDisplayMode()) return FallBackToWindowed(app::kResetFailed);
+  if (Result result = Reset3DEnvironment(); app::Failed(result)) return FallBackToWindowed(result);
   window_->Raise();
   return app::kOk;
 }
@@ -225,19 +324,41 @@ Result CDX8App::ResizeDevice(int width, int height) {
   if (width <= 0 || height <= 0) return app::kOk;
   clientWidth_ = width;
   clientHeight_ = height;
-  if (!window_) return app::kOk;
-  bool ok = windowed_ ? (window_->SetClientSize(width, height), true) : window_->SetFullScreen(true, width, height);
-  if (!ok) {
-    windowed_ = true;
-    window_->SetFullScreen(false, width, height);
-    window_->SetClientSize(width, height);
-    return DisplayErrorMsg(app::kResetFailed);
-  }
-  return Reset3DEnvironment();
+  if (!window_ && !device_) return app::kOk;
+  if (!ApplyDisplayMode()) return FallBackToWindowed(app::kResetFailed);
+  if (Result result = Reset3DEnvironment(); app::Failed(result)) return FallBackToWindowed(result);
+  return app::kOk;
+}
+
+Result CDX8App::ApplyMultisampling(bool multisample) {
+  if (multisample == multisample_) return app::kOk;
+  multisample_ = multisample;
+  // A device without multisampling has nothing to change.
+  if (!device_ || device_->GetCaps().maxMultisamples == 0) return app::kOk;
+  if (device_->GetPresentParameters().samples == WantedSamples()) return app::kOk;
+  if (Result result = Reset3DEnvironment(); app::Failed(result)) return FallBackToWindowed(result);
+  return app::kOk;
+}
+
+void CDX8App::FollowWindowSize() {
+  if (!device_ || !window_) return;
+  render::PresentParameters current = device_->GetPresentParameters();
+  render::PresentParameters wanted = WantedPresentParameters();
+  if (current.windowWidth == wanted.windowWidth && current.windowHeight == wanted.windowHeight) return;
+  // Only where the picture is shown changes; the back buffer stays.
+  current.windowWidth = wanted.windowWidth;
+  current.windowHeight = wanted.windowHeight;
+  device_->Reset(current);
 }
 
 void CDX8App::ApplyGammaRamp(const std::array<std::uint16_t, 256>& ramp) {
-  if (window_ && !headless_) window_->SetGammaRamp(ramp);
+  // The ramp is applied when the device shows its back buffer, so it acts on
+  // the game's picture alone, on every window system (X11 and Wayland
+  // compositors often refuse display gamma), and never outlives the game.
+  if (!device_) return;
+  render::GammaRamp deviceRamp;
+  deviceRamp.red = deviceRamp.green = deviceRamp.blue = ramp;
+  device_->SetGammaRamp(deviceRamp);
 }
 
 Result CDX8App::DisplayErrorMsg(Result code) {
@@ -346,8 +467,20 @@ bool CDX8App::HandleMessage(const Message& message) {
         minimized_ = false;
         if (window_) window_->Restore();
       }
+      // A new window size (full screen, or the window manager) changes
+      // where the back buffer is shown.
+      if (message.lParam != 0) FollowWindowSize();
       OnActivate();
       return true;
+    case MessageKind::SysKeyDown:
+      // Alt+Enter switches between windowed and full screen (once per press).
+      if (message.wParam == platform::vk::kReturn && !(message.lParam & platform::kKeyPreviouslyDown) && ready_) {
+        ToggleFullScreen();
+        return true;
+      }
+      return message.wParam == platform::vk::kReturn;
+    case MessageKind::SysKeyUp:
+      return message.wParam == platform::vk::kReturn;
     case MessageKind::SetFocus:
       OnActivate();
       return true;

@@ -2,6 +2,7 @@
 
 #include "app/display_checks.h"
 #include "app/frame_timer.h"
+#include "app/hardware_probe.h"
 #include "app/render_defaults.h"
 #include "app/screenshots.h"
 #include "app/utilities.h"
@@ -18,6 +19,8 @@
 #include "platform/joystick_device.h"
 #include "platform/trace.h"
 #include "render/texel.h"
+#include "render/video_texture.h"
+#include "settings/hardware_info.h"
 #include "settings/settings.h"
 
 #include <algorithm>
@@ -82,21 +85,27 @@ CGame::CGame(const app::AppOptions& options) : options_(options) {
     }
   }
   SetWindowTitle(kGameTitle);
-  SetHeadless(options.headless);
-  SetInstanceLockDirectory(options.lockDirectory);
   if (!options.dataDirectory.empty()) app::SetProgramDirectory(AbsoluteDirectory(options.dataDirectory));
   std::string directory = app::ProgramDirectory();
   platform::SetWorkingDirectory(directory);
 
-  settings_ = std::make_unique<CSettings>(hardware_, directory, directory);
+  hardware_ = std::make_unique<CHardwareInfo>();
+  settings_ = std::make_unique<CSettings>(hardware_.get(), directory, directory);
   settings_->LoadConfig(kConfigFile);
-  clientWidth_ = WindowExtent(settings_->GetInt(SettingId::SCREENWIDTH), 640);
-  clientHeight_ = WindowExtent(settings_->GetInt(SettingId::SCREENHEIGHT), 480);
+  // The window starts windowed; full screen follows once the assets are
+  // loaded.
+  AppConfig config;
+  config.clientWidth = WindowExtent(settings_->GetInt(SettingId::SCREENWIDTH), 640);
+  config.clientHeight = WindowExtent(settings_->GetInt(SettingId::SCREENHEIGHT), 480);
+  config.multisample = settings_->GetInt(SettingId::FSAA) != 0;
+  config.verticalSync = settings_->GetInt(SettingId::VSYNC) == 1;
+  config.headless = options.headless;
+  config.lockDirectory = options.lockDirectory;
+  Configure(config);
   wantFullScreen_ = settings_->GetInt(SettingId::FULLSCREEN) == 1;
-  vsyncWanted_ = settings_->GetInt(SettingId::VSYNC) == 1;
-  multisample_ = settings_->GetInt(SettingId::FSAA) != 0;
 
   resources_ = std::make_unique<CRefManager>(settings_.get(), directory);
+  render::InstallVideoTextures(*resources_);
   audio::engine::InitOptions audioOptions;
   audioOptions.output = options.headless ? audio::engine::OutputType::Silent : audio::engine::OutputType::Auto;
   std::unique_ptr<audio::engine::System> system = InitAudio(audioOptions);
@@ -147,7 +156,12 @@ CMouseState* CGame::InputMouse() const {
 }
 
 bool CGame::HandleMessage(const Message& message) {
-  if (ready_ && !closing_) {
+  // Alt+Enter is the framework's (window mode), never a screen's Enter.
+  if ((message.kind == MessageKind::SysKeyDown || message.kind == MessageKind::SysKeyUp) &&
+      message.wParam == platform::vk::kReturn) {
+    return CDX8App::HandleMessage(message);
+  }
+  if (Ready() && !Closing()) {
     if (platform::IsKeyMessage(message.kind)) {
       // Print Screen reaches the window as a release only on some systems;
       // taking the picture on release gives one picture per press on all.
@@ -178,7 +192,7 @@ Result CGame::InitOnce() {
 
 void CGame::ApplySettings() {
   if (!settings_) return;
-  vsyncWanted_ = settings_->GetInt(SettingId::VSYNC) == 1;
+  SetVerticalSyncWanted(settings_->GetInt(SettingId::VSYNC) == 1);
 }
 
 void CGame::ApplyGamma() {
@@ -193,8 +207,12 @@ void CGame::SaveConfiguration() {
 
 Result CGame::CreateDeviceObjects() {
   deviceObjectsCreated_ = true;
-  // The hardware pass adjusts the settings once hardware detection is wired
-  // in; until then the configured values stand.
+  // The hardware pass: the device is detected once per run, the settings
+  // are adjusted to it every time the device objects are made.
+  if (render::Device* device = Device(); device && hardware_) {
+    if (!hardware_->Detected()) hardware_->Detect(app::ReadAdapterFacts(*device));
+    settings_->ApplyHardwareDefaults();
+  }
   ApplySettings();
   // The font picture and its widths; when they are missing the label draws
   // nothing.
@@ -209,8 +227,8 @@ Result CGame::CreateDeviceObjects() {
   }
 
   // An offscreen run has no real display modes to offer.
-  if (!headless_) {
-    std::vector<platform::DisplaySize> modes = platform::FullScreenModes();
+  if (!Headless()) {
+    const std::vector<platform::DisplaySize>& modes = FullScreenModes();
     for (const ModeSetting& mode : kModeSettings) {
       bool offered = std::any_of(modes.begin(), modes.end(), [&](const platform::DisplaySize& size) {
         return size.width == mode.width && size.height == mode.height;
@@ -241,7 +259,7 @@ Result CGame::DeleteDeviceObjects() {
   // Only the final tear-down at exit deletes the owners that live for the
   // whole run; a re-creation of the device keeps them and only its own
   // device objects are made again.
-  bool final = closing_;
+  bool final = Closing();
   // A menu left half-way (the control menu's unconfirmed bindings) is undone
   // before the configuration is written.
   if (final && menus_) menus_->AbandonCurrent();
@@ -271,7 +289,7 @@ Result CGame::DeleteDeviceObjects() {
 
 Result CGame::ShutdownOnce() {
   settings_.reset();
-  hardware_ = nullptr;
+  hardware_.reset();
   stateQueue_.reset();
   return app::kOk;
 }
@@ -323,7 +341,7 @@ void CGame::LoadAssets() {
   menus_->BuildBackdrop();
   PresentLoadingScreen();
   assetsLoaded_ = true;
-  if (wantFullScreen_ && windowed_) ToggleFullScreen();
+  if (wantFullScreen_ && Windowed()) ToggleFullScreen();
 }
 
 void CGame::RunStateWork(float dt) {
@@ -399,7 +417,7 @@ Result CGame::Update() {
     objectsCreated_ = true;
   }
 
-  if (!active_ && windowed_) Sleep(100);
+  if (!Active() && Windowed()) Sleep(100);
 
   if (music_) music_->Update();
   if (resources_) {
@@ -422,15 +440,15 @@ Result CGame::Update() {
 
   if (stateQueue_->State() == STATE_ENTER_FRONTEND && stateQueue_->Param() == 0 && !assetsLoaded_) {
     LoadAssets();
-    if (closing_) return app::kOk;
+    if (Closing()) return app::kOk;
     StartCommandLineSong();
   }
   if (framesRendered_ >= 2) RunStateWork(dt);
 
-  if (settings_->GetInt(SettingId::SHOWFPS) > 0 && fpsLabel_ && !frameRateText_.empty()) {
-    fpsLabel_->SetText(frameRateText_);
+  if (settings_->GetInt(SettingId::SHOWFPS) > 0 && fpsLabel_ && !FrameRateText().empty()) {
+    fpsLabel_->SetText(FrameRateText());
   }
-  vsyncWanted_ = settings_->GetInt(SettingId::VSYNC) == 1;
+  SetVerticalSyncWanted(settings_->GetInt(SettingId::VSYNC) == 1);
   return app::kOk;
 }
 
@@ -486,8 +504,10 @@ Result CGame::Render() {
   if (device) device->EndScene();
 
   if (settings_->TakeModeChanged()) {
-    ResizeDevice(settings_->GetInt(SettingId::SCREENWIDTH), settings_->GetInt(SettingId::SCREENHEIGHT));
+    ResizeDevice(WindowExtent(settings_->GetInt(SettingId::SCREENWIDTH), 640),
+                 WindowExtent(settings_->GetInt(SettingId::SCREENHEIGHT), 480));
   }
+  if (!Closing()) ApplyMultisampling(settings_->GetInt(SettingId::FSAA) != 0);
   return app::kOk;
 }
 
@@ -539,10 +559,25 @@ void CGame::RunInputScript(float dt) {
       case app::ScriptCommand::kScreenshot:
         SaveNamedScreenshot(command.name);
         break;
+      case app::ScriptCommand::kSetting:
+        ApplyScriptSetting(command.name, command.code);
+        break;
       case app::ScriptCommand::kWaitState:
         break;
     }
   }
+}
+
+void CGame::ApplyScriptSetting(const std::string& name, int value) {
+  for (int i = 0; i < CSettings::kIntCount; ++i) {
+    const SettingId id = static_cast<SettingId>(i);
+    if (name != CSettings::Name(id)) continue;
+    settings_->SetInt(id, value);
+    // Gamma is otherwise applied on activation; a script sees it at once.
+    if (id == SettingId::GAMMARAMP) ApplyGamma();
+    return;
+  }
+  std::fprintf(stderr, "strumvale: the input script sets an unknown setting %s\n", name.c_str());
 }
 
 void CGame::CreatePlayScreen() {

@@ -70,6 +70,7 @@ public:
   void TakeScreenshot();
 
   CSettings* Settings() const { return settings_.get(); }
+  CHardwareInfo* Hardware() const { return hardware_.get(); }
   GameStateQueue* StateQueue() const { return stateQueue_.get(); }
   frontend::MenuSystem* Menus() const { return menus_.get(); }
   frontend::CLoadingMenu* LoadingScreen() const { return loadingScreen_.get(); }
@@ -105,6 +106,8 @@ protected:
   // The frame's due input-script commands, posted as window messages.
   void RunInputScript(float dt);
   void SaveNamedScreenshot(const std::string& name);
+  // An input script's "set": the integer setting of that name.
+  void ApplyScriptSetting(const std::string& name, int value);
   // The keyboard and mouse of the screen that receives input in the current
   // state (nullptr for none).
   CKeyboardState* InputKeyboard() const;
@@ -118,7 +121,7 @@ protected:
   void CheckTimedActions();
 
   app::AppOptions options_;
-  CHardwareInfo* hardware_ = nullptr;
+  std::unique_ptr<CHardwareInfo> hardware_;
   std::unique_ptr<CSettings> settings_;
   std::unique_ptr<CRefManager> resources_;
   std::unique_ptr<MusicPlayer> music_;

@@ -146,6 +146,11 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptCommand>& out, st
                                [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
       if (!plain) return fail("a screenshot name has letters, digits, '_' and '-' only");
       out.push_back(command);
+    } else if (verb == "set") {
+      command.kind = ScriptCommand::kSetting;
+      if (args != 2 || !ParseInt(fields[3], -1000000, 1000000, command.code)) return fail("expected set NAME VALUE");
+      command.name = fields[2];
+      out.push_back(command);
     } else if (verb == "waitstate") {
       command.kind = ScriptCommand::kWaitState;
       if (args != 1 || !ParseInt(fields[2], 0, 11, command.code)) return fail("expected waitstate N");

@@ -14,6 +14,9 @@
 //   TIME axis N VALUE         joystick axis N (0..7) to VALUE (-1..1)
 //   TIME screenshot NAME      saves SCREENSHOTS/NAME.bmp
 //   TIME waitstate N          holds the script until the game state is N
+//   TIME set NAME VALUE       sets the integer setting NAME (as in
+//                             config.dat) to VALUE, as an options screen
+//                             would (SCREENWIDTH, FSAA, GAMMARAMP, ...)
 
 #include <string>
 #include <string_view>
@@ -29,14 +32,15 @@ struct ScriptCommand {
     kButton,
     kAxis,
     kScreenshot,
-    kWaitState
+    kWaitState,
+    kSetting
   };
   double time = 0.0;
   Kind kind = kKey;
-  int code = 0;       // virtual key, mouse button (0 left, 1 right, 2 middle), joystick button or axis, state
+  int code = 0; // virtual key, mouse button (0 left, 1 right, 2 middle), joystick button or axis, state, setting value
   int x = 0, y = 0;   // move
   float value = 0.0f; // 1 down / 0 up, or the axis value
-  std::string name;   // screenshot
+  std::string name;   // screenshot, setting
 };
 
 // False with a message naming the line on a malformed line.

@@ -2,6 +2,7 @@
 
 #include "render/device.h"
 #include "render/math.h"
+#include "render/setting_enums.h"
 #include "settings/settings.h"
 
 #include <algorithm>
@@ -17,18 +18,12 @@ void ApplyRenderDefaults(render::Device& device, const CSettings& settings) {
   device.SetTransform(render::TransformType::View, identity);
   device.SetTransform(render::TransformType::Projection, identity);
 
-  // A mip filter outside the known ones (a hand-edited configuration) falls
-  // back to linear.
-  int mipFilter = settings.GetInt(SettingId::MIPFILTER);
-  if (mipFilter < static_cast<int>(render::TextureFilter::None) ||
-      mipFilter > static_cast<int>(render::TextureFilter::Anisotropic)) {
-    mipFilter = static_cast<int>(render::TextureFilter::Linear);
-  }
+  const render::TextureFilter mipFilter = render::MipFilterFromSetting(settings.GetInt(SettingId::MIPFILTER));
   std::uint32_t stages = std::min<std::uint32_t>(device.GetCaps().maxTextureBlendStages, 8);
   for (std::uint32_t stage = 0; stage < stages; ++stage) {
     device.SetTextureStageState(stage, TextureStageState::MinFilter, render::TextureFilter::Linear);
     device.SetTextureStageState(stage, TextureStageState::MagFilter, render::TextureFilter::Linear);
-    device.SetTextureStageState(stage, TextureStageState::MipFilter, static_cast<std::uint32_t>(mipFilter));
+    device.SetTextureStageState(stage, TextureStageState::MipFilter, mipFilter);
   }
 
   device.SetRenderState(RenderState::AlphaBlendEnable, 0);

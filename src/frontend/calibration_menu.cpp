@@ -2,6 +2,7 @@
 
 #include "audio/engine/decoder.h"
 #include "audio/engine/wav_writer.h"
+#include "audio/sound_resources.h"
 #include "frontend/menu_art.h"
 #include "frontend/menu_sounds.h"
 #include "frontend/menu_system.h"
@@ -64,7 +65,7 @@ void CCalibrationMenu::Start() {
   clock_ = 0.0;
   phase_ = Phase::kRunning;
   StopClicks();
-  audio::engine::System* system = context_.resources ? context_.resources->SoundSystem() : nullptr;
+  audio::engine::System* system = context_.resources ? audio::SoundSystem(*context_.resources) : nullptr;
   if (system) {
     const std::vector<std::uint8_t> wav = audio::engine::EncodeWav(AudioCalibration::ClickTrack(kClickRate), 1,
                                                                    kClickRate, audio::engine::WavSampleFormat::Pcm16);

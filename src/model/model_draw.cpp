@@ -5,6 +5,7 @@
 
 #include "render/cube_texture.h"
 #include "render/material.h"
+#include "render/setting_enums.h"
 #include "settings/settings.h"
 
 namespace model {
@@ -459,9 +460,12 @@ DrawSettings ReadDrawSettings(const CSettings* settings) {
   s.normalMapping = On(*settings, SettingId::NORMALMAPPING);
   s.specular = On(*settings, SettingId::SPECULAR);
   s.alphaWrite = On(*settings, SettingId::ALPHAWRITE);
-  s.mipFilter = static_cast<std::uint32_t>(settings->GetInt(SettingId::MIPFILTER));
-  s.normalModulate = static_cast<std::uint32_t>(settings->GetInt(SettingId::NORMALMODULATE));
-  s.normalAdditive = static_cast<std::uint32_t>(settings->GetInt(SettingId::NORMALADDITIVE));
+  // Direct3D numbers in the settings go through the bounded tables.
+  s.mipFilter = static_cast<std::uint32_t>(render::MipFilterFromSetting(settings->GetInt(SettingId::MIPFILTER)));
+  s.normalModulate = static_cast<std::uint32_t>(
+      render::TextureOpFromSetting(settings->GetInt(SettingId::NORMALMODULATE), render::TextureOp::Modulate4x));
+  s.normalAdditive = static_cast<std::uint32_t>(
+      render::TextureOpFromSetting(settings->GetInt(SettingId::NORMALADDITIVE), render::TextureOp::AddSmooth));
   return s;
 }
 

@@ -131,8 +131,8 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
 }
 
 Window::~Window() {
-  if (context_ && !keepContext_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
-  if (window_ && !keepContext_) SDL_DestroyWindow(window_);
+  if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  if (window_) SDL_DestroyWindow(window_);
 }
 
 std::string Window::RendererName() const {

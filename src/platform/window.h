@@ -81,13 +81,6 @@ public:
   // One ramp for red, green and blue.
   bool SetGammaRamp(const std::array<std::uint16_t, 256>& ramp);
 
-  // The window's OpenGL context (and the surface it draws to) is not deleted
-  // with the window but left for the process exit or SDL's own shutdown:
-  // tearing it down unloads parts of Mesa's driver with allocations the leak
-  // checker then reports without a usable stack. For the final tear-down
-  // only.
-  void LeaveContextToProcessExit() { keepContext_ = true; }
-
   // Moves every waiting SDL event for this window into the queue as messages.
   void PumpMessages(MessageQueue& queue);
 
@@ -96,7 +89,6 @@ private:
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   std::uint32_t id_ = 0;
-  bool keepContext_ = false;
 };
 
 // The system keyboard state as 256 bytes by virtual-key code: 0x80 for keys

@@ -166,4 +166,22 @@ bool ValidateStages(const DeviceState& state, const Caps& caps) {
   return true;
 }
 
+PresentRect LetterboxRect(std::uint32_t width, std::uint32_t height, std::uint32_t windowWidth,
+                          std::uint32_t windowHeight) {
+  if (width == 0 || height == 0 || windowWidth == 0 || windowHeight == 0) return {0, 0, windowWidth, windowHeight};
+  // Compare the shapes in integers: width / height against windowWidth /
+  // windowHeight.
+  const std::uint64_t wide = std::uint64_t(windowWidth) * height;
+  const std::uint64_t tall = std::uint64_t(width) * windowHeight;
+  PresentRect rect{0, 0, windowWidth, windowHeight};
+  if (wide > tall) {
+    rect.width = std::uint32_t((tall + height / 2) / height);
+    rect.x = (windowWidth - rect.width) / 2;
+  } else if (tall > wide) {
+    rect.height = std::uint32_t((wide + width / 2) / width);
+    rect.y = (windowHeight - rect.height) / 2;
+  }
+  return rect;
+}
+
 } // namespace render

@@ -124,6 +124,24 @@ struct PixelImage {
   std::uint32_t At(std::uint32_t x, std::uint32_t y) const { return pixels[std::size_t(y) * width + x]; }
 };
 
+// How the back buffer is made and shown: its size and multisampling, and
+// the window area Present shows it in (0: the back buffer's size). A window
+// whose shape differs from the back buffer's shows it letterboxed.
+struct PresentParameters {
+  std::uint32_t width = 0, height = 0;
+  std::uint32_t samples = 0;
+  std::uint32_t windowWidth = 0, windowHeight = 0;
+};
+
+// Where a back buffer of width x height appears in a window of the given
+// size: as large as fits with its shape kept, centred (black bars fill the
+// rest). The whole window when either size is 0.
+struct PresentRect {
+  std::uint32_t x = 0, y = 0, width = 0, height = 0;
+};
+PresentRect LetterboxRect(std::uint32_t width, std::uint32_t height, std::uint32_t windowWidth,
+                          std::uint32_t windowHeight);
+
 class Device {
 public:
   virtual ~Device() = default;
@@ -133,6 +151,12 @@ public:
   virtual std::uint32_t BackBufferWidth() const = 0;
   virtual std::uint32_t BackBufferHeight() const = 0;
   virtual PixelFormat BackBufferFormat() const = 0;
+  // Makes the back buffer again with new parameters (what a Direct3D device
+  // reset does). Textures, buffers and render targets survive; the front
+  // buffer is lost and the viewport covers the new back buffer. Fails,
+  // keeping the old back buffer, for an empty size or one beyond the caps.
+  virtual bool Reset(const PresentParameters& parameters) = 0;
+  virtual PresentParameters GetPresentParameters() const = 0;
 
   // Frame.
   virtual bool BeginScene() = 0;

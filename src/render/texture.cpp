@@ -115,8 +115,16 @@ bool CTexture::Load(render::Device& device, const std::string& file, bool colour
       single.sourceFormat = image.sourceFormat;
       image = std::move(single);
     }
-  } else if (image.mipLevels == 1 && !render::IsCompressed(image.format)) {
-    render::GenerateMipChain(image);
+  }
+  // Whether the picture has alpha is the file's own format's answer, also
+  // when it is decompressed below.
+  const bool formatAlpha = render::FormatHasAlpha(image.format, image.sourceFormat);
+  if (!colourKeyOn && image.mipLevels == 1 && image.faces == 1) {
+    // A single level gets its mip chain; a compressed one is decompressed
+    // for it (there is no encoder to compress the levels again).
+    render::Image expanded;
+    if (render::IsCompressed(image.format) && render::DecompressImage(image, expanded)) image = std::move(expanded);
+    if (!render::IsCompressed(image.format)) render::GenerateMipChain(image);
   }
   texture_ = render::CreateTextureFromImage(device, image);
   if (!texture_) {
@@ -124,20 +132,21 @@ bool CTexture::Load(render::Device& device, const std::string& file, bool colour
     return false;
   }
   TakeSize();
-  hasAlpha_ = colourKeyOn || render::FormatHasAlpha(texture_->Format(), image.sourceFormat);
+  hasAlpha_ = colourKeyOn || formatAlpha;
   loaded_ = true;
   return true;
 }
 
 bool CTexture::CreateBlank(render::Device& device, std::uint32_t width, std::uint32_t height) {
   Release();
-  texture_ = device.CreateTexture(width, height, 0, PixelFormat::A8R8G8B8);
+  // Opaque black: nothing behind a placeholder shows through it.
+  texture_ = device.CreateTexture(width, height, 0, PixelFormat::X8R8G8B8);
   if (!texture_ || !render::FillTexture(*texture_, 0xFF000000u)) {
     texture_.reset();
     return false;
   }
   TakeSize();
-  hasAlpha_ = true;
+  hasAlpha_ = false;
   loaded_ = true;
   return true;
 }

@@ -30,9 +30,11 @@ public:
 
   // Loads an image file. With a colour key the texture is A8R8G8B8 with one
   // level and texels of exactly that colour become transparent black;
-  // without, it keeps the file's format and gets a full mip chain.
+  // without, it keeps the file's format and a file of one level gets a full
+  // mip chain (a compressed one is decompressed to A8R8G8B8 for it).
   bool Load(render::Device& device, const std::string& file, bool colourKeyOn, std::uint32_t colourKey);
-  // A width x height A8R8G8B8 texture with a full mip chain, opaque black.
+  // A width x height X8R8G8B8 texture with a full mip chain, opaque black
+  // (it has no alpha).
   bool CreateBlank(render::Device& device, std::uint32_t width, std::uint32_t height);
   // The same picture in another format with a full mip chain.
   bool ConvertFormat(render::Device& device, render::PixelFormat format);

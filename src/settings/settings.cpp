@@ -4,11 +4,14 @@
 #include "platform/file_system.h"
 #include "platform/trace.h"
 #include "settings/data_file.h"
+#include "settings/hardware_info.h"
 #include "settings/text_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -445,4 +448,75 @@ int CSettings::DefaultInt(SettingId id) {
 float CSettings::DefaultFloat(FloatSettingId id) {
   int i = Index(id);
   return i >= 0 && i < kFloatCount ? kFloatTable[i].defaultValue : 0.0f;
+}
+
+namespace {
+
+struct FirstRunChoice {
+  int width, height, fsaa, alphaFade, pointLights;
+};
+// By performance class 0..4.
+constexpr FirstRunChoice kFirstRun[] = {
+    {640, 480, 0, 0, 0}, {640, 480, 0, 0, 0}, {800, 600, 0, 1, 0}, {1024, 768, 0, 1, 1}, {1024, 768, 1, 1, 1},
+};
+
+} // namespace
+
+void CSettings::ApplyHardwareDefaults() {
+  if (!hardware_) return;
+  const CHardwareInfo& hw = *hardware_;
+  auto set = [this](SettingId id, int value) { SetInt(id, value); };
+  auto off = [this](std::initializer_list<SettingId> ids) {
+    for (SettingId id : ids) SetInt(id, 0);
+  };
+  auto has = [&hw](int flag) { return hw.GetCapability(flag); };
+  auto value = [&hw](int index) { return hw.GetCapabilityValue(index); };
+
+  if (usedDefaultsFile_) {
+    usedDefaultsFile_ = false;
+    int performance = std::clamp(hw.PerformanceClass(), 0, 4);
+    const FirstRunChoice& choice = kFirstRun[performance];
+    set(SettingId::SCREENWIDTH, choice.width);
+    set(SettingId::SCREENHEIGHT, choice.height);
+    set(SettingId::FSAA, choice.fsaa);
+    set(SettingId::ALPHAFADE, choice.alphaFade);
+    set(SettingId::POINTLIGHTS, choice.pointLights);
+    set(SettingId::SPECULAR, 1);
+  }
+  const int windowsClass = hw.GetWindowsClass();
+  if (windowsClass == 0 || windowsClass == 1 || windowsClass == 2) off({SettingId::ALLOWCDAUDIO});
+  if (!has(CAP_MODULATE_ALPHA_ADD_COLOR)) {
+    off({SettingId::SCENEREFLECTION, SettingId::CUBEMAPPING, SettingId::SPECULARMAPPING,
+         SettingId::REFLECTIONSPECULARMAPPING});
+  }
+  set(SettingId::SHADOWRESOLUTION, std::min(GetInt(SettingId::SHADOWRESOLUTION), value(VALUE_SHADOW_RESOLUTION)));
+  if (!has(CAP_PROJECTED_TEXTURES)) off({SettingId::SCENEREFLECTION});
+  if (!has(CAP_RENDER_TO_TEXTURE))
+    off({SettingId::DYNAMICREFLECTIONS, SettingId::SCENEREFLECTION, SettingId::MOTIONBLUR});
+  if (value(VALUE_MAX_TEXTURES) < 2)
+    off({SettingId::SCENEREFLECTION, SettingId::NORMALMAPPING, SettingId::CUBEMAPPING});
+  if (!has(CAP_REFLECTION_SPECULAR_MASK)) off({SettingId::REFLECTIONSPECULARMAPPING});
+  if (!has(CAP_SPECULAR_MAP)) off({SettingId::SPECULARMAPPING});
+  if (value(VALUE_MAX_STAGES) < 3) off({SettingId::NORMALMAPPING, SettingId::REFLECTIONSPECULARMAPPING});
+  if (value(VALUE_MAX_STAGES) < 2) {
+    off({SettingId::SCENEREFLECTION, SettingId::CUBEMAPPING, SettingId::SPECULARMAPPING,
+         SettingId::REFLECTIONSPECULARMAPPING});
+  }
+  if (!has(CAP_MODULATE_4X)) set(SettingId::NORMALMODULATE, has(CAP_MODULATE_2X) ? 5 : 4);
+  if (!has(CAP_ADD_SMOOTH)) set(SettingId::NORMALADDITIVE, 7);
+  if (!has(CAP_ADDITIVE_BLENDING) || !has(CAP_DOT_PRODUCT_3)) off({SettingId::NORMALMAPPING});
+  if (!has(CAP_CUBE_MAPS)) off({SettingId::CUBEMAPPING});
+  if (!has(CAP_STENCIL_SHADOWS)) off({SettingId::STENCILSHADOWS});
+  if (!has(CAP_BLEND_FACTOR_ALPHA)) off({SettingId::ALPHAFADE});
+  if (!has(CAP_ALPHA_TEST_GREATER)) off({SettingId::ALPHAWRITE});
+  if (!has(CAP_TABLE_FOG)) off({SettingId::FOGTABLE});
+  if (!has(CAP_POINT_SPRITES)) off({SettingId::POINTSPRITES});
+  set(SettingId::MAXLIGHTS, value(VALUE_MAX_LIGHTS));
+  set(SettingId::CLAMPUVS, value(VALUE_CLAMP_ADDRESS));
+  set(SettingId::MIPFILTER, value(VALUE_MIP_FILTER));
+  set(SettingId::PROJECTEDSHADOWS, 1);
+  if (!has(CAP_RENDER_TO_TEXTURE) || (!has(CAP_PROJECTED_SHADOWS_A) && !has(CAP_PROJECTED_SHADOWS_B))) {
+    off({SettingId::PROJECTEDSHADOWS});
+  }
+  off({SettingId::STENCILSHADOWS});
 }

@@ -182,6 +182,12 @@ public:
   int GetJoyAxis(int slot) const;
   int GetJoyAxisDir(int slot) const;
 
+  // Turns off what the detected hardware cannot do, and on a first run
+  // (UsedDefaultsFile, then cleared) first picks the resolution, FSAA,
+  // ALPHAFADE and POINTLIGHTS by the performance class. Needs a detected
+  // CHardwareInfo; without one nothing changes.
+  void ApplyHardwareDefaults();
+
   bool UsedDefaultsFile() const { return usedDefaultsFile_; }
   void ClearUsedDefaultsFile() { usedDefaultsFile_ = false; }
   CHardwareInfo* Hardware() const { return hardware_; }

@@ -1,4 +1,5 @@
 #include "app/game.h"
+#include "app/display_checks.h"
 #include "app/frame_timer.h"
 #include "app/utilities.h"
 #include "platform/file_system.h"
@@ -6,6 +7,7 @@
 #include "render/font.h"
 #include "render/math.h"
 #include "render/null/null_device.h"
+#include "settings/hardware_info.h"
 #include "settings/settings.h"
 
 #include "support/image_fixtures.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,8 +48,7 @@ public:
     InitOnce();
     CreateDeviceObjects();
     RestoreDeviceObjects();
-    ready_ = true;
-    active_ = true;
+    MarkReady();
   }
   Result Frame() { return Render3DEnvironment(); }
   void RunFrames(int count) {
@@ -189,11 +191,11 @@ TEST_F(GameTest, KeysAndMouseGoToTheScreenOfTheState) {
     game->Play()->Keyboard().ClearAll();
     game->Play()->Mouse().Reset();
     game->Send(MessageKind::KeyDown, 'G');
-    game->Send(MessageKind::SysKeyDown, platform::vk::kReturn);
+    game->Send(MessageKind::SysKeyDown, platform::vk::kF10);
     game->Send(MessageKind::RButtonDown, platform::kMouseRight);
     game->Send(MessageKind::MouseWheel, platform::MakeLong(0, 120));
     EXPECT_EQ(game->Menus()->Keyboard().IsKeyPressed('G'), c.menus) << c.state;
-    EXPECT_EQ(game->Menus()->Keyboard().IsKeyPressed(platform::vk::kReturn), c.menus) << c.state;
+    EXPECT_EQ(game->Menus()->Keyboard().IsKeyPressed(platform::vk::kF10), c.menus) << c.state;
     EXPECT_EQ(game->Menus()->Mouse().IsPressed(CMouseState::kRight), c.menus) << c.state;
     EXPECT_EQ(game->Menus()->Mouse().WheelDelta(), c.menus ? 120 : 0) << c.state;
     EXPECT_EQ(game->Play()->Keyboard().IsKeyPressed('G'), c.play) << c.state;
@@ -206,6 +208,14 @@ TEST_F(GameTest, SystemKeysAreConsumedOtherKeysGoOnToTheFramework) {
   EXPECT_TRUE(game->Send(MessageKind::SysKeyDown, platform::vk::kMenu));
   EXPECT_TRUE(game->Send(MessageKind::SysKeyUp, platform::vk::kMenu));
   EXPECT_FALSE(game->Send(MessageKind::KeyDown, 'A'));
+  // Alt+Enter is the framework's window-mode switch; the menu never sees
+  // an Enter (without a window there is nothing to switch).
+  const int menu = game->Menus()->CurrentIndex();
+  EXPECT_TRUE(game->Send(MessageKind::SysKeyDown, platform::vk::kReturn));
+  EXPECT_TRUE(game->Send(MessageKind::SysKeyUp, platform::vk::kReturn));
+  game->RunFrames(30);
+  EXPECT_EQ(game->Menus()->CurrentIndex(), menu);
+  EXPECT_TRUE(game->Windowed());
   // The left button also reaches the framework's mouse hook.
   game->Send(MessageKind::LButtonDown, platform::kMouseLeft, platform::MakeLong(12, 34));
   EXPECT_EQ(game->Count("OnMouseDown 12,34"), 1u);
@@ -417,6 +427,13 @@ TEST_F(GameTest, RestoringSetsTheRenderDefaultsFromTheSettings) {
     dir.Write("config.dat", c.config);
     TestGame game(options);
     game.StartWithoutWindow();
+    // The hardware pass sets MIPFILTER to what the device filters with
+    // (linear here); a value set later is what the next restore uses.
+    EXPECT_EQ(game.Settings()->GetInt(SettingId::MIPFILTER), 2);
+    int configured = 0;
+    std::sscanf(std::strstr(c.config, "MIPFILTER:") + 10, "%d", &configured);
+    game.Settings()->SetInt(SettingId::MIPFILTER, configured);
+    game.RestoreDeviceObjects();
     const render::DeviceState& state = game.recorder->State();
     EXPECT_EQ(state.Get(RenderState::SpecularEnable), c.specular) << c.config;
     EXPECT_EQ(state.Get(RenderState::Lighting), 1u);
@@ -512,6 +529,41 @@ TEST_F(GameTest, RunsWithoutTheSingleCopyGuardWhenNoLockCanBeMade) {
   options.lockDirectory = dir.Path() + "no/such/place/";
   EXPECT_EQ(app::RunGame(options), 0);
   EXPECT_NE(dir.Read("config.dat").find("VERSION:1.21\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameTest, TheHardwarePassAndGammaGoThroughTheDevice) {
+  dir.Write("config.dat", "GAMMARAMP:200\nSHADOWRESOLUTION:4096\nSCREENWIDTH:1024\nSCREENHEIGHT:768\n");
+  auto game = RunningGame();
+  ASSERT_NE(game->Hardware(), nullptr);
+  EXPECT_TRUE(game->Hardware()->Detected());
+  EXPECT_EQ(game->Hardware()->AdapterName(), "STRUMVALE RECORDING DEVICE");
+  // The settings were adjusted to the detected device.
+  EXPECT_EQ(game->Settings()->GetInt(SettingId::SHADOWRESOLUTION), 1024);
+  // Gamma is the device's present-time ramp, from the second rendered
+  // frame on.
+  const render::GammaRamp ramp = game->recorder->GetGammaRamp();
+  const auto expected = app::GammaRamp(200);
+  EXPECT_EQ(ramp.red, expected);
+  EXPECT_EQ(ramp.blue, expected);
+}
+
+TEST_F(GameTest, ChangingTheResolutionResizesTheBackBuffer) {
+  auto game = RunningGame();
+  game->Settings()->SetInt(SettingId::SCREENWIDTH, 800);
+  game->Settings()->SetInt(SettingId::SCREENHEIGHT, 600);
+  game->log.clear();
+  game->RunFrames(1);
+  EXPECT_EQ(game->recorder->BackBufferWidth(), 800u);
+  EXPECT_EQ(game->recorder->BackBufferHeight(), 600u);
+  EXPECT_EQ(game->Count("InvalidateDeviceObjects"), 1u);
+  EXPECT_EQ(game->Count("RestoreDeviceObjects"), 1u);
+  // The next frame draws over the new size.
+  game->RunFrames(1);
+  EXPECT_EQ(game->recorder->GetViewport().width, 800u);
 }
 
 } // namespace

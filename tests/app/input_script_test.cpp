@@ -22,7 +22,8 @@ TEST(InputScriptTest, ParsesEveryCommandInTimeOrder) {
                             "3 button 12 0\n"
                             "3 axis 1 -0.5\n"
                             "4 waitstate 2\n"
-                            "4 key a 1\n",
+                            "4 key a 1\n"
+                            "5 set SCREENWIDTH 800\n",
                             commands, error))
       << error;
   struct Expected {
@@ -41,6 +42,7 @@ TEST(InputScriptTest, ParsesEveryCommandInTimeOrder) {
       {3.0, ScriptCommand::kAxis, 1, -0.5f},
       {4.0, ScriptCommand::kWaitState, 2, 0},
       {4.0, ScriptCommand::kKey, 'A', 1},
+      {5.0, ScriptCommand::kSetting, 800, 0},
   };
   ASSERT_EQ(commands.size(), std::size(expected));
   for (std::size_t i = 0; i < commands.size(); ++i) {
@@ -52,12 +54,14 @@ TEST(InputScriptTest, ParsesEveryCommandInTimeOrder) {
   EXPECT_EQ(commands[2].x, 512);
   EXPECT_EQ(commands[2].y, 425);
   EXPECT_EQ(commands[4].name, "main_menu");
+  EXPECT_EQ(commands[9].name, "SCREENWIDTH");
 }
 
 TEST(InputScriptTest, RefusesMalformedLinesNamingThem) {
   const char* bad[] = {"x key enter 1", "-1 key enter 1",    "1 key nosuchkey 1",  "1 key enter 2", "1 move 10",
                        "1 move -5 10",  "1 click wheel 1",   "1 button 128 1",     "1 axis 8 0.5",  "1 axis 1 1.5",
-                       "1 screenshot",  "1 screenshot ../x", "1 waitstate twelve", "1 dance",       "1"};
+                       "1 screenshot",  "1 screenshot ../x", "1 waitstate twelve", "1 dance",       "1",
+                       "1 set FSAA",    "1 set FSAA x"};
   for (const char* line : bad) {
     std::vector<ScriptCommand> commands;
     std::string error;

@@ -240,3 +240,32 @@ TEST_F(ContentTest, DefaultConfigurationReadsBackToTheBuiltInValues) {
 }
 
 } // namespace
+
+#include "platform/video_decoder.h"
+
+namespace {
+
+TEST(StageVideoContent, ALoopingClipOfTheScreenSizeWrittenTheSameEachRun) {
+  test::TempDir first, second;
+  Generate(first.Path(), {"stage-video"});
+  Generate(second.Path(), {"stage-video"});
+  std::vector<std::uint8_t> a, b;
+  ASSERT_TRUE(base::ReadFileBytes(first.File("STAGE/VIDEO/screen.avi"), a));
+  ASSERT_TRUE(base::ReadFileBytes(second.File("STAGE/VIDEO/screen.avi"), b));
+  EXPECT_EQ(a, b);
+  std::string error;
+  auto decoder = platform::VideoDecoder::Open(first.File("STAGE/VIDEO/screen.avi"), &error);
+  ASSERT_NE(decoder, nullptr) << error;
+  EXPECT_EQ(decoder->Info().width, 320);
+  EXPECT_EQ(decoder->Info().height, 180);
+  EXPECT_EQ(decoder->Info().rate / decoder->Info().scale, 25);
+  EXPECT_EQ(decoder->Info().frameCount, 101);
+  // Frames hold a picture, not black.
+  std::vector<std::uint8_t> pixels(320 * 180 * 4);
+  ASSERT_TRUE(decoder->DecodeFrame(50, pixels.data(), 320 * 4));
+  std::uint64_t sum = 0;
+  for (std::uint8_t v : pixels) sum += v;
+  EXPECT_GT(sum / pixels.size(), 20u);
+}
+
+} // namespace

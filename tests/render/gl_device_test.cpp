@@ -584,3 +584,80 @@ TEST_F(GlDeviceTest, MultisampledBackBufferResolvesEdges) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace render;
+using test::ColourNear;
+using test::GlDeviceTest;
+using test::kSize;
+
+TEST_F(GlDeviceTest, ResetMakesTheBackBufferAtTheNewSizeAndKeepsTextures) {
+  std::unique_ptr<Texture> texture = device->CreateTexture(4, 4, 1, PixelFormat::A8R8G8B8);
+  ASSERT_NE(texture, nullptr);
+  for (std::uint32_t samples : {0u, 4u, 0u}) {
+    SCOPED_TRACE(samples);
+    PresentParameters wanted{96, 48, samples, 0, 0};
+    ASSERT_TRUE(device->Reset(wanted));
+    PresentParameters now = device->GetPresentParameters();
+    EXPECT_EQ(now.width, 96u);
+    EXPECT_EQ(now.height, 48u);
+    EXPECT_EQ(now.samples, std::min(samples, device->GetCaps().maxMultisamples));
+    EXPECT_EQ(device->BackBufferWidth(), 96u);
+    Viewport viewport = device->GetViewport();
+    EXPECT_EQ(viewport.width, 96u);
+    EXPECT_EQ(viewport.height, 48u);
+
+    // Drawing after the reset lands on the new back buffer, also beyond the
+    // old size.
+    device->Clear(clear::kTarget | clear::kZBuffer, 0xFF000040u, 1.0f, 0);
+    device->SetRenderState(RenderState::Lighting, 0);
+    test::SetStage(*device, 0, TextureOp::SelectArg1, texarg::kDiffuse, texarg::kCurrent, TextureOp::SelectArg1,
+                   texarg::kDiffuse, texarg::kCurrent);
+    ASSERT_TRUE(test::DrawScreenQuad(*device, 70, 30, 90, 42, 0xFF00FF00u));
+    PixelImage image = Read();
+    ASSERT_EQ(image.width, 96u);
+    ASSERT_EQ(image.height, 48u);
+    EXPECT_TRUE(ColourNear(image.At(80, 35), test::Unpack(0xFF00FF00u), 0));
+    EXPECT_TRUE(ColourNear(image.At(95, 47), test::Unpack(0xFF000040u), 0));
+    EXPECT_TRUE(ColourNear(image.At(69, 35), test::Unpack(0xFF000040u), 0));
+    // The front buffer of the old size is gone until the next Present.
+    PixelImage front;
+    EXPECT_FALSE(device->CaptureFrontBuffer(front));
+    ASSERT_TRUE(device->Present());
+    ASSERT_TRUE(device->CaptureFrontBuffer(front));
+    EXPECT_EQ(front.width, 96u);
+  }
+  LockedRect rect;
+  ASSERT_TRUE(texture->Lock(0, rect));
+  texture->Unlock(0);
+
+  // An impossible size keeps the back buffer as it was.
+  EXPECT_FALSE(device->Reset({0, 10, 0, 0, 0}));
+  EXPECT_FALSE(device->Reset({100000, 10, 0, 0, 0}));
+  EXPECT_EQ(device->BackBufferWidth(), 96u);
+  EXPECT_EQ(device->BackBufferHeight(), 48u);
+}
+
+TEST(LetterboxRect, KeepsTheShapeCentred) {
+  struct Case {
+    std::uint32_t width, height, windowWidth, windowHeight;
+    PresentRect expected;
+  };
+  const Case cases[] = {
+      {1024, 768, 1024, 768, {0, 0, 1024, 768}},     // the same size
+      {1024, 768, 2048, 1536, {0, 0, 2048, 1536}},   // scaled, same shape
+      {1024, 768, 1280, 1024, {0, 32, 1280, 960}},   // 4:3 on 5:4: bars above and below
+      {1024, 768, 1920, 1080, {240, 0, 1440, 1080}}, // 4:3 on 16:9: bars left and right
+      {1280, 768, 1024, 768, {0, 77, 1024, 614}},    {640, 480, 0, 0, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    PresentRect rect = LetterboxRect(c.width, c.height, c.windowWidth, c.windowHeight);
+    EXPECT_EQ(rect.x, c.expected.x) << c.width << "x" << c.height << " in " << c.windowWidth << "x" << c.windowHeight;
+    EXPECT_EQ(rect.y, c.expected.y);
+    EXPECT_EQ(rect.width, c.expected.width);
+    EXPECT_EQ(rect.height, c.expected.height);
+  }
+}
+
+} // namespace

@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "render/cube_texture.h"
+#include "render/dds.h"
 #include "render/material.h"
 #include "render/null/null_device.h"
 #include "render/ref_manager.h"
 #include "render/texel.h"
+#include "render/texture.h"
 #include "support/image_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -192,6 +194,8 @@ TEST_F(MaterialTest, VideoThatCannotPlayBecomesABlackPlaceholder) {
   ASSERT_NE(m->BaseDeviceTexture(), nullptr);
   EXPECT_EQ(m->GetWidth(), 32u);
   EXPECT_EQ(TexelAt(*m->BaseDeviceTexture(), 5, 5), 0xFF000000u);
+  // The placeholder is opaque.
+  EXPECT_FALSE(m->HasAlpha());
   // The failed video was given back.
   resources.Release(m);
   resources.PurgeUnused();
@@ -273,6 +277,29 @@ TEST(RenderTargetTest, MadeWhiteAndDrawnInto) {
   EXPECT_FALSE(refused.EnableRenderTarget(noTargets, 64, 0));
   EXPECT_EQ(refused.GetRenderTargetTexture(), nullptr);
   EXPECT_FALSE(refused.BeginRenderTarget());
+}
+
+TEST_F(MaterialTest, OneLevelCompressedDdsGetsAMipChainUnlessColourKeyed) {
+  // 8 x 8 DXT1, every block solid red (colour 0 above colour 1: four-colour
+  // blocks, no transparency).
+  render::Image image;
+  ASSERT_TRUE(render::CreateImage(8, 8, PixelFormat::DXT1, 1, 1, image));
+  std::vector<std::uint8_t>& blocks = image.Level(0);
+  for (std::size_t b = 0; b + 8 <= blocks.size(); b += 8) {
+    const std::uint8_t block[8] = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
+    std::memcpy(blocks.data() + b, block, 8);
+  }
+  dir.Write("red.dds", render::EncodeDds(image));
+
+  CTexture plain;
+  ASSERT_TRUE(plain.Load(device, dir.File("red.dds"), false, 0));
+  EXPECT_EQ(plain.GetTexture()->Levels(), 4u);
+  EXPECT_FALSE(plain.HasAlpha());
+  EXPECT_EQ(TexelAt(*plain.GetTexture(), 7, 7) & 0x00FFFFFFu, 0x00FF0000u);
+
+  CTexture keyed;
+  ASSERT_TRUE(keyed.Load(device, dir.File("red.dds"), true, 0xFF000000u));
+  EXPECT_EQ(keyed.GetTexture()->Levels(), 1u);
 }
 
 } // namespace

@@ -19,6 +19,7 @@ std::span<const Generator> AllGenerators() {
       Generator{"models-hud", WriteHudModels},
       Generator{"models-menus", WriteMenuModels},
       Generator{"venue", WriteVenue},
+      Generator{"stage-video", WriteStageVideo},
   };
   return kGenerators;
 }

@@ -51,6 +51,8 @@ void WriteMenuModels(Output& out);
 // The venue: STAGE/stage.tsn, the models it places, their pictures and
 // CUBEMAPS/envmap.dds.
 void WriteVenue(Output& out);
+// STAGE/VIDEO/screen.avi, the looping clip of the stage's video screen.
+void WriteStageVideo(Output& out);
 
 // Every generator, in the order they run.
 std::span<const Generator> AllGenerators();

@@ -397,6 +397,8 @@ public:
   std::uint32_t BackBufferWidth() const override { return options_.width; }
   std::uint32_t BackBufferHeight() const override { return options_.height; }
   PixelFormat BackBufferFormat() const override { return PixelFormat::X8R8G8B8; }
+  bool Reset(const PresentParameters& parameters) override;
+  PresentParameters GetPresentParameters() const override;
 
   bool BeginScene() override {
     if (inScene_) return false;
@@ -493,6 +495,10 @@ private:
     kDirtyAll = 0x1FF,
   };
 
+  bool CreateBackBuffers(std::string* error);
+  void DestroyBackBuffers();
+  // Whether the window shows the back buffer at another size.
+  bool PresentScaled() const;
   bool PrepareDraw();
   void UpdateUniforms();
   void ApplyFixedState();
@@ -781,6 +787,23 @@ void GlIndexBuffer::Unlock() {
 
 // --- GlDevice ------------------------------------------------------------------
 
+namespace {
+
+// The video memory the driver reports, in MB; 0 when it reports none (Mesa's
+// software renderer, most open drivers without these extensions).
+std::uint32_t QueryTextureMemoryMB() {
+  GLint kilobytes[4] = {};
+  if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
+    glGetIntegerv(0x9047, kilobytes); // dedicated video memory, KB
+  } else if (epoxy_has_gl_extension("GL_ATI_meminfo")) {
+    glGetIntegerv(0x87FC, kilobytes); // free texture memory, KB (first value)
+  }
+  while (glGetError() != GL_NO_ERROR) {}
+  return kilobytes[0] > 0 ? std::uint32_t(kilobytes[0] / 1024) : 0;
+}
+
+} // namespace
+
 bool GlDevice::Initialise(std::string* error) {
   auto fail = [error](const std::string& why) {
     if (error) *error = why;
@@ -802,48 +825,15 @@ bool GlDevice::Initialise(std::string* error) {
   caps_.maxMultisamples = std::uint32_t(std::max(maxSamples, 0));
   caps_.stencil = true;
   caps_.stencilBits = 8;
+  caps_.textureMemoryMB = QueryTextureMemoryMB();
   // Without the extension compressed textures are decoded on upload, so the
   // DXT formats are always available.
   hardwareDxt_ = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
   uniformAlignment_ = std::size_t(std::max(uboAlignment, 16));
-  std::uint32_t samples = std::min<std::uint32_t>(options_.samples, caps_.maxMultisamples);
 
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
-
-  // Back buffer (optionally multisampled), a resolve target, the front buffer.
-  glGenFramebuffers(1, &backFramebuffer_);
-  glGenRenderbuffers(1, &backColour_);
-  glGenRenderbuffers(1, &backDepth_);
-  GLsizei w = GLsizei(options_.width), h = GLsizei(options_.height);
-  glBindRenderbuffer(GL_RENDERBUFFER, backColour_);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(samples), GL_RGB8, w, h);
-  glBindRenderbuffer(GL_RENDERBUFFER, backDepth_);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(samples), GL_DEPTH24_STENCIL8, w, h);
-  glBindFramebuffer(GL_FRAMEBUFFER, backFramebuffer_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColour_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, backDepth_);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return fail("cannot make the back buffer");
-
-  if (samples > 0) {
-    glGenFramebuffers(1, &resolveFramebuffer_);
-    glGenRenderbuffers(1, &resolveColour_);
-    glBindRenderbuffer(GL_RENDERBUFFER, resolveColour_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColour_);
-  }
-
-  glGenFramebuffers(1, &frontFramebuffer_);
-  glGenTextures(1, &frontTexture_);
-  BindForUpdate(GL_TEXTURE_2D, frontTexture_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, frontFramebuffer_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frontTexture_, 0);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return fail("cannot make the front buffer");
+  if (!CreateBackBuffers(error)) return false;
 
   // The gamma ramp as a 256 x 3 texture and the program showing the front
   // buffer through it.
@@ -881,6 +871,102 @@ bool GlDevice::Initialise(std::string* error) {
   return true;
 }
 
+// Back buffer (optionally multisampled), a resolve target, the front buffer,
+// all of options_' size.
+bool GlDevice::CreateBackBuffers(std::string* error) {
+  auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  std::uint32_t samples = std::min<std::uint32_t>(options_.samples, caps_.maxMultisamples);
+  options_.samples = samples;
+  glGenFramebuffers(1, &backFramebuffer_);
+  glGenRenderbuffers(1, &backColour_);
+  glGenRenderbuffers(1, &backDepth_);
+  GLsizei w = GLsizei(options_.width), h = GLsizei(options_.height);
+  glBindRenderbuffer(GL_RENDERBUFFER, backColour_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(samples), GL_RGB8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, backDepth_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(samples), GL_DEPTH24_STENCIL8, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, backFramebuffer_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColour_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, backDepth_);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return fail("cannot make the back buffer");
+
+  if (samples > 0) {
+    glGenFramebuffers(1, &resolveFramebuffer_);
+    glGenRenderbuffers(1, &resolveColour_);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolveColour_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColour_);
+  }
+
+  glGenFramebuffers(1, &frontFramebuffer_);
+  glGenTextures(1, &frontTexture_);
+  BindForUpdate(GL_TEXTURE_2D, frontTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  // Nearest when the window shows the back buffer pixel for pixel, else a
+  // smooth scale (the ramp then looks up blended levels, which is close).
+  GLint filter = PresentScaled() ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, frontFramebuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frontTexture_, 0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return fail("cannot make the front buffer");
+  frontValid_ = false;
+  return true;
+}
+
+void GlDevice::DestroyBackBuffers() {
+  GLuint framebuffers[] = {backFramebuffer_, resolveFramebuffer_, frontFramebuffer_};
+  glDeleteFramebuffers(3, framebuffers);
+  GLuint renderbuffers[] = {backColour_, backDepth_, resolveColour_};
+  glDeleteRenderbuffers(3, renderbuffers);
+  glDeleteTextures(1, &frontTexture_);
+  backFramebuffer_ = backColour_ = backDepth_ = 0;
+  resolveFramebuffer_ = resolveColour_ = 0;
+  frontFramebuffer_ = frontTexture_ = 0;
+  frontValid_ = false;
+}
+
+bool GlDevice::PresentScaled() const {
+  return options_.windowWidth != options_.width || options_.windowHeight != options_.height;
+}
+
+PresentParameters GlDevice::GetPresentParameters() const {
+  return {options_.width, options_.height, options_.samples, options_.windowWidth, options_.windowHeight};
+}
+
+bool GlDevice::Reset(const PresentParameters& parameters) {
+  if (parameters.width == 0 || parameters.height == 0 || parameters.width > caps_.maxTextureWidth ||
+      parameters.height > caps_.maxTextureHeight) {
+    return false;
+  }
+  if (target_) EndRenderTarget();
+  const GlDeviceOptions previous = options_;
+  options_.width = parameters.width;
+  options_.height = parameters.height;
+  options_.samples = std::min<std::uint32_t>(parameters.samples, caps_.maxMultisamples);
+  options_.windowWidth = parameters.windowWidth ? parameters.windowWidth : parameters.width;
+  options_.windowHeight = parameters.windowHeight ? parameters.windowHeight : parameters.height;
+  DestroyBackBuffers();
+  std::string reason;
+  if (!CreateBackBuffers(&reason)) {
+    DestroyBackBuffers();
+    options_ = previous;
+    if (!CreateBackBuffers(&reason)) return false;
+  }
+  currentFramebuffer_ = backFramebuffer_;
+  glBindFramebuffer(GL_FRAMEBUFFER, currentFramebuffer_);
+  state_.viewport = Viewport{0, 0, options_.width, options_.height, 0, 1};
+  ApplyViewport();
+  MarkUniformsDirty();
+  Clear(clear::kTarget | clear::kZBuffer | clear::kStencil, 0xFF000000u, 1.0f, 0);
+  return options_.width == parameters.width && options_.height == parameters.height;
+}
+
 GlDevice::~GlDevice() {
   for (GlTexture* texture : textures_) texture->Detach();
   for (GlVertexBuffer* buffer : vertexBuffers_) buffer->Detach();
@@ -893,12 +979,8 @@ GlDevice::~GlDevice() {
   uniformRing_.Destroy();
   vertexRing_.Destroy();
   indexRing_.Destroy();
-  GLuint framebuffers[] = {backFramebuffer_, resolveFramebuffer_, frontFramebuffer_};
-  glDeleteFramebuffers(3, framebuffers);
-  GLuint renderbuffers[] = {backColour_, backDepth_, resolveColour_};
-  glDeleteRenderbuffers(3, renderbuffers);
-  GLuint textures[] = {frontTexture_, rampTexture_};
-  glDeleteTextures(2, textures);
+  DestroyBackBuffers();
+  glDeleteTextures(1, &rampTexture_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
 }
 
@@ -978,12 +1060,19 @@ bool GlDevice::Present() {
   frontValid_ = true;
   if (options_.swapBuffers) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, GLsizei(options_.windowWidth), GLsizei(options_.windowHeight));
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const PresentRect shown =
+        LetterboxRect(options_.width, options_.height, options_.windowWidth, options_.windowHeight);
+    if (PresentScaled()) {
+      glViewport(0, 0, GLsizei(options_.windowWidth), GLsizei(options_.windowHeight));
+      glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glViewport(GLint(shown.x), GLint(shown.y), GLsizei(shown.width), GLsizei(shown.height));
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glUseProgram(presentProgram_);
     glActiveTexture(GL_TEXTURE0);

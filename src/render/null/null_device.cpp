@@ -78,6 +78,25 @@ NullDevice::NullDevice(std::uint32_t width, std::uint32_t height)
     : width_(width), height_(height), caps_(FixedFunctionCaps()) {
   caps_.adapterName = "STRUMVALE RECORDING DEVICE";
   state_.viewport = Viewport{0, 0, width, height, 0, 1};
+  present_ = PresentParameters{width, height, 0, width, height};
+}
+
+bool NullDevice::Reset(const PresentParameters& parameters) {
+  if (parameters.width == 0 || parameters.height == 0 || parameters.width > caps_.maxTextureWidth ||
+      parameters.height > caps_.maxTextureHeight) {
+    return false;
+  }
+  present_ = parameters;
+  present_.samples = std::min(parameters.samples, caps_.maxMultisamples);
+  if (present_.windowWidth == 0 || present_.windowHeight == 0) {
+    present_.windowWidth = parameters.width;
+    present_.windowHeight = parameters.height;
+  }
+  width_ = parameters.width;
+  height_ = parameters.height;
+  state_.viewport = Viewport{0, 0, width_, height_, 0, 1};
+  Add(RecordKind::Reset);
+  return true;
 }
 
 NullDevice::~NullDevice() {

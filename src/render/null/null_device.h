@@ -36,6 +36,7 @@ enum class RecordKind {
   BeginRenderTarget,
   EndRenderTarget,
   SetGammaRamp,
+  Reset,
 };
 
 struct Record {
@@ -87,6 +88,8 @@ public:
   std::uint32_t BackBufferWidth() const override { return width_; }
   std::uint32_t BackBufferHeight() const override { return height_; }
   PixelFormat BackBufferFormat() const override { return PixelFormat::X8R8G8B8; }
+  bool Reset(const PresentParameters& parameters) override;
+  PresentParameters GetPresentParameters() const override { return present_; }
 
   bool BeginScene() override;
   void EndScene() override;
@@ -153,6 +156,7 @@ private:
   std::unique_ptr<Texture> MakeTexture(const TextureDesc& desc);
 
   std::uint32_t width_, height_;
+  PresentParameters present_;
   Caps caps_;
   DeviceStats stats_;
   DeviceState state_;
