@@ -18,6 +18,7 @@ std::span<const Generator> AllGenerators() {
       Generator{"models-highway", WriteHighwayModels},
       Generator{"models-hud", WriteHudModels},
       Generator{"models-menus", WriteMenuModels},
+      Generator{"character", WriteCharacter},
   };
   return kGenerators;
 }

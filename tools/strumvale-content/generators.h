@@ -48,6 +48,10 @@ void WriteHudModels(Output& out);
 // The menus' backdrop plane and page transition.
 void WriteMenuModels(Output& out);
 
+// The venue's guitarist (STAGE/CHARACTERS/): skinned mesh, image,
+// animations and their list.
+void WriteCharacter(Output& out);
+
 // Every generator, in the order they run.
 std::span<const Generator> AllGenerators();
 
