@@ -366,6 +366,29 @@ std::function<void(float, float, float&, float&)> Solid(Swatch swatch) {
   return [swatch](float, float, float& u, float& v) { SwatchUv(swatch, u, v); };
 }
 
+// The torso bends smoothly along the spine: each vertex leans on the
+// spine bones by its height and, towards the sides of the chest, on the
+// shoulder and upper arm of its side; the four largest shares are kept.
+Weights TorsoWeights(Vec3 p) {
+  auto bell = [&](float centre, float width) { return std::exp(-std::pow((p.y - centre) / width, 2.0f)); };
+  std::vector<std::pair<std::uint32_t, float>> shares = {
+      {kHips, p.y < 92 ? 1.0f : bell(92, 8)},
+      {kSpine, bell(112, 8)},
+      {kChest, p.y > 128 && p.y < 146 ? 1.0f : bell(p.y <= 128 ? 128 : 146, 8)},
+      {kNeck, p.y > 150 ? 1.0f : bell(150, 4)},
+  };
+  const float side = std::clamp((std::fabs(p.x) - 8) / 8, 0.0f, 1.0f) * std::clamp((p.y - 132) / 10, 0.0f, 1.0f);
+  shares.push_back({p.x > 0 ? kShoulderL : kShoulderR, 0.8f * side});
+  // The top of the shoulders also follows the upper arm a little.
+  const float arm = std::clamp((std::fabs(p.x) - 12) / 5, 0.0f, 1.0f) * std::clamp((p.y - 136) / 6, 0.0f, 1.0f);
+  shares.push_back({p.x > 0 ? kUpperArmL : kUpperArmR, 0.35f * arm});
+  std::sort(shares.begin(), shares.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  Weights w;
+  for (const auto& [bone, share] : shares)
+    if (share > 0.04f) w.Add(bone, share);
+  return w;
+}
+
 // The torso: elliptic rings from the hips to the neck, shirt above the belt
 // and jeans below, blended over hips, spine and chest.
 Part Torso() {
@@ -392,15 +415,7 @@ Part Torso() {
       vertex.u = u;
       vertex.v = v;
       part.mesh.vertices.push_back(vertex);
-      Weights w;
-      if (ring.y < 104) {
-        w = Blend(kHips, kSpine, ring.y, 98, 106);
-      } else if (ring.y < 126) {
-        w = Blend(kSpine, kChest, ring.y, 112, 126);
-      } else {
-        w = Blend(kChest, kNeck, ring.y, 146, 151);
-      }
-      part.weights.push_back(w);
+      part.weights.push_back(TorsoWeights(vertex.position));
     }
   }
   GridTriangles(part.mesh, static_cast<int>(rings.size()), kSegments);
