@@ -1,6 +1,7 @@
 #include "skin/skinned_object.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "base/path.h"
 #include "model/model_draw.h"
@@ -37,8 +38,9 @@ bool Track::Advance(float seconds) {
     // long step costs no more than two cycles of frame steps.
     const double cycle = duration * (endFrame - startFrame);
     if (time > 2.0 * cycle) {
-      const double skipped = std::floor(time / cycle) - 1.0;
-      time -= skipped * cycle;
+      // fmod is exact: the rest is less than one cycle however small the
+      // frames are against the step.
+      time = std::fmod(time, cycle) + cycle;
       looped = true;
     }
   }
@@ -137,10 +139,12 @@ void CSkinnedObject::Bind() {
   }
   const std::vector<std::string>& slotNames = animations_[static_cast<std::size_t>(binding_)].animation->BoneNames();
   slotCount_ = slotNames.size();
+  // The first slot of every name (files may hold thousands of bones).
+  std::unordered_map<std::string, std::uint32_t> slotByName;
+  for (std::size_t s = 0; s < slotNames.size(); ++s) slotByName.emplace(slotNames[s], static_cast<std::uint32_t>(s));
   auto slotOf = [&](const std::string& name) {
-    for (std::size_t s = 0; s < slotNames.size(); ++s)
-      if (slotNames[s] == name) return static_cast<std::uint32_t>(s);
-    return skin::kNoSlot;
+    auto found = slotByName.find(name);
+    return found == slotByName.end() ? skin::kNoSlot : found->second;
   };
   if (mesh_) {
     const skin::Skeleton& skeleton = mesh_->Skeleton();

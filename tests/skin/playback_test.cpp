@@ -246,6 +246,12 @@ TEST(Playback, HugeStepsOnALoopReturnAtOnce) {
   EXPECT_LT(object.Track().currentFrame, 5u);
   EXPECT_GE(object.Track().phase, 0.0f);
   EXPECT_LE(object.Track().phase, 1.0f);
+  // Frames far shorter than the precision of the step (a huge speed) must
+  // not turn into countless frame steps either.
+  object.Play(0, true, 1e30f);
+  object.Update(1e9f);
+  EXPECT_TRUE(object.Track().playing);
+  EXPECT_LT(object.Track().currentFrame, 5u);
 }
 
 TEST(Playback, KeysAreReportedOncePerLoopIncludingTheLastFrame) {
