@@ -20,6 +20,7 @@ std::span<const Generator> AllGenerators() {
       Generator{"models-menus", WriteMenuModels},
       Generator{"venue", WriteVenue},
       Generator{"stage-video", WriteStageVideo},
+      Generator{"character", WriteCharacter},
   };
   return kGenerators;
 }

@@ -53,6 +53,9 @@ void WriteMenuModels(Output& out);
 void WriteVenue(Output& out);
 // STAGE/VIDEO/screen.avi, the looping clip of the stage's video screen.
 void WriteStageVideo(Output& out);
+// The venue's guitarist (STAGE/CHARACTERS/): skinned mesh, image,
+// animations and their list.
+void WriteCharacter(Output& out);
 
 // Every generator, in the order they run.
 std::span<const Generator> AllGenerators();

@@ -228,6 +228,15 @@ bool ExportModel(ModelScene& scene, Output& out, std::string_view path) {
   return out.Write(path, formats::WriteTmd(file));
 }
 
+bool ExportMaterialTables(ModelScene& scene, std::vector<formats::TextureEntry>& textures,
+                          std::vector<formats::MaterialRecord>& materials) {
+  formats::TmdFile file;
+  if (!BuildModelFile(scene, file)) return false;
+  textures = std::move(file.textures);
+  materials = std::move(file.materials);
+  return true;
+}
+
 MorphMesh RigidPieces(const std::vector<MorphPiece>& pieces, std::uint32_t frameCount) {
   MorphMesh morph;
   for (const MorphPiece& piece : pieces) {

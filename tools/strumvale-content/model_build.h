@@ -119,6 +119,12 @@ bool BuildModelFile(ModelScene& scene, formats::TmdFile& file);
 // .tmd bytes to `path`. Failures are recorded in `out`.
 bool ExportModel(ModelScene& scene, Output& out, std::string_view path);
 
+// The texture and material tables the model exporter writes for `scene`
+// (whose meshes use every material wanted), for files written by their own
+// writers. False when the scene exports nothing.
+bool ExportMaterialTables(ModelScene& scene, std::vector<formats::TextureEntry>& textures,
+                          std::vector<formats::MaterialRecord>& materials);
+
 // A morph animation's geometry: triangles and texture coordinates of one
 // mesh, and its vertices (positions and normals) in every frame.
 struct MorphMesh {

@@ -116,9 +116,34 @@ bool WriteTorus(const std::string& path) {
   return formats::WriteFileAtomic(path, formats::WriteTmd(tmd));
 }
 
-struct Framing {
-  render::Matrix view, projection;
-};
+int RunRenderTestModel(const Args& args) {
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--model" || args[i] == "--write-torus") continue;
+    if (args[i] == "--frame" || args[i] == "--animation" || args[i] == "--list") {
+      ++i;
+      continue;
+    }
+    positional.push_back(args[i]);
+  }
+  if (positional.size() != 2) {
+    std::fprintf(stderr,
+                 "usage: strumvale-tool render-test --model FILE OUT.png [--frame F] [--animation I] "
+                 "[--list FILE] [--write-torus]\n");
+    return 2;
+  }
+  const std::string file = std::filesystem::absolute(positional[0]).string();
+  const std::string& out = positional[1];
+  if (HasFlag(args, "--write-torus") && !WriteTorus(file)) {
+    std::fprintf(stderr, "render-test --model: cannot write %s\n", file.c_str());
+    return 1;
+  }
+  const float frame = static_cast<float>(std::atof(OptionValue(args, "--frame", "0").c_str()));
+  const int animation = std::atoi(OptionValue(args, "--animation", "0").c_str());
+  return RenderModelPicture(file, out, frame, animation, OptionValue(args, "--list")) ? 0 : 1;
+}
+
+} // namespace
 
 Framing FrameBox(const model::BoundingBox& box) {
   const render::Vec3 centre = box.empty ? render::Vec3{} : box.Centre();
@@ -162,35 +187,6 @@ void SetUpScene(render::Device& device, const Framing& framing) {
     device.SetTextureStageState(stage, TextureStageState::MagFilter, render::TextureFilter::Linear);
   }
 }
-
-int RunRenderTestModel(const Args& args) {
-  std::vector<std::string> positional;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--model" || args[i] == "--write-torus") continue;
-    if (args[i] == "--frame" || args[i] == "--animation" || args[i] == "--list") {
-      ++i;
-      continue;
-    }
-    positional.push_back(args[i]);
-  }
-  if (positional.size() != 2) {
-    std::fprintf(stderr,
-                 "usage: strumvale-tool render-test --model FILE OUT.png [--frame F] [--animation I] "
-                 "[--list FILE] [--write-torus]\n");
-    return 2;
-  }
-  const std::string file = std::filesystem::absolute(positional[0]).string();
-  const std::string& out = positional[1];
-  if (HasFlag(args, "--write-torus") && !WriteTorus(file)) {
-    std::fprintf(stderr, "render-test --model: cannot write %s\n", file.c_str());
-    return 1;
-  }
-  const float frame = static_cast<float>(std::atof(OptionValue(args, "--frame", "0").c_str()));
-  const int animation = std::atoi(OptionValue(args, "--animation", "0").c_str());
-  return RenderModelPicture(file, out, frame, animation, OptionValue(args, "--list")) ? 0 : 1;
-}
-
-} // namespace
 
 bool RenderModelPicture(const std::string& modelFile, const std::string& out, float frame, int animation,
                         const std::string& animationList) {
