@@ -56,7 +56,7 @@ for target in "${targets[@]}"; do
     result="clean"
   else
     found=1
-    kind=$(grep -m 1 -o 'ERROR: [A-Za-z]*Sanitizer: [a-z-]*\|runtime error: [^:]*\|ERROR: libFuzzer: [a-z-]*' "$log")
+    kind=$(grep -m 1 -o 'ERROR: [A-Za-z]*Sanitizer: [A-Za-z-]*\|runtime error: [^:]*\|ERROR: libFuzzer: [a-z-]*' "$log")
     result="FOUND ${kind:-exit $code} ($(ls -t "$findings" | head -n 1))"
   fi
   line=$(printf '%-24s %-8s runs %-10s %-22s corpus %-6s %s' "$target" "${seconds}s" "${runs:-?}" "${cov:-cov ?}" "$size" "$result")

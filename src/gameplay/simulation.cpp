@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 
 namespace gameplay {
@@ -136,7 +137,10 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptEvent>& out, std:
     for (const ActionName& name : kActionNames) {
       if (action == name.name) found = &name;
     }
-    if (!ParseNumber(time, event.time) || !found || !ParseNumber(value, number_value) || (words >> extra)) {
+    // A value must fit a float (the joystick takes floats), however finite
+    // the double it reads as.
+    if (!ParseNumber(time, event.time) || !found || !ParseNumber(value, number_value) ||
+        std::fabs(number_value) > std::numeric_limits<float>::max() || (words >> extra)) {
       error = "line " + std::to_string(number) + ": expected TIME ACTION VALUE";
       return false;
     }

@@ -126,6 +126,7 @@ TEST(Simulation, ScriptParsing) {
       {"x green 1\n", false, 0},
       {"1.0 green 1 extra\n", false, 0},
       {"nan green 1\n", false, 0},
+      {"2.1 starpower 1e80\n", false, 0}, // finite as a double, not as a float
   };
   for (const Case& c : cases) {
     std::vector<gameplay::ScriptEvent> events;
