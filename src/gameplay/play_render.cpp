@@ -7,6 +7,7 @@
 #include "render/device.h"
 #include "render/ref_manager.h"
 #include "settings/settings.h"
+#include "skin/stage_skinned.h"
 
 namespace gameplay {
 namespace {
@@ -51,7 +52,11 @@ PlayView::~PlayView() = default;
 
 void PlayView::Load(render::Device& device, CRefManager& resources) {
   device_ = &device;
-  if (!stage_) stage_ = std::make_unique<CStage>(settings_, resources);
+  if (!stage_) {
+    stage_ = std::make_unique<CStage>(settings_, resources);
+    // Characters on the stage play their performing loop.
+    stage_->SetSkinnedFactory(MakeStageSkinnedFactory());
+  }
   highway_.Load(device, resources);
   hud_.Load(device, resources);
   particles_.Load(device, resources);

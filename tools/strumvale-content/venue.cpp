@@ -166,7 +166,7 @@ bool BuildScene(formats::TsnFile& tsn) {
       Helper("Drums01", {0, 16, 168}, "MODELS/drums.tmd"),
       Helper("MirrorBall01", {0, 172, 112}, "MODELS/mirrorball.tmd"),
       Helper("LightRig01", {0, 0, 0}, "MODELS/movingheads.tam"),
-      Helper("Guitarist", {-55, 0, 88}, "CHARACTERS/guitarist.tsm"),
+      Helper("Guitarist", {-105, 0, 80}, "CHARACTERS/guitarist.tsm"),
   };
 
   formats::SplineRecord path;

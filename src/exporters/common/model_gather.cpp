@@ -329,10 +329,10 @@ NodeKind ClassifyNode(const INode& node) {
 }
 
 std::vector<formats::FaceGroup> BuildFaceGroups(const INode& node, TriMesh& mesh, const MaterialCollector& materials) {
-  return BuildFaceGroups(node.GetMtl(), mesh, materials);
+  return BuildFaceGroups(node.GetMtl(), node.GetObjTMAfterWSM(0).Parity(), mesh, materials);
 }
 
-std::vector<formats::FaceGroup> BuildFaceGroups(const Mtl* nodeMaterial, TriMesh& mesh,
+std::vector<formats::FaceGroup> BuildFaceGroups(const Mtl* nodeMaterial, bool mirrored, TriMesh& mesh,
                                                 const MaterialCollector& materials) {
   const bool multi = nodeMaterial && nodeMaterial->IsMultiMtl();
   // A multi-material reporting no slots still has one.
@@ -341,7 +341,6 @@ std::vector<formats::FaceGroup> BuildFaceGroups(const Mtl* nodeMaterial, TriMesh
   // Corners are written in reverse (the file's axis swap mirrors the
   // frame); a mirrored object transform mirrors once more, so its corners
   // keep their order and the faces still face outwards.
-  const bool mirrored = node.GetObjTMAfterWSM(0).Parity();
   for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
     TriFace& face = mesh.faces[f];
     std::uint16_t id = static_cast<std::uint16_t>(face.getMatID() % k);
@@ -479,7 +478,8 @@ formats::MeshRecord BuildModelMesh(const INode& node, TriMesh& mesh, const Mater
     // The shell's unbaked material (sub-material 0) stands for it; the
     // baked one (sub-material 1) is each group's light-map material. An
     // empty slot is no material.
-    record.groups = BuildFaceGroups(shell->NumSubMtls() > 0 ? shell->GetSubMtl(0) : nullptr, mesh, materials);
+    record.groups = BuildFaceGroups(shell->NumSubMtls() > 0 ? shell->GetSubMtl(0) : nullptr,
+                                    node.GetObjTMAfterWSM(0).Parity(), mesh, materials);
     const int baked = materials.IndexOf(shell->NumSubMtls() > 1 ? shell->GetSubMtl(1) : nullptr);
     for (formats::FaceGroup& group : record.groups) {
       if (hasUV2) group.lightMapMaterial = baked < 0 ? std::uint16_t{0xFFFF} : static_cast<std::uint16_t>(baked);

@@ -100,8 +100,9 @@ formats::MeshRecord BuildModelMesh(const INode& node, TriMesh& mesh, const Mater
 // the node material itself.
 std::vector<formats::FaceGroup> BuildFaceGroups(const INode& node, TriMesh& mesh, const MaterialCollector& materials);
 // The same for a given material (the scene variant passes a shell's
-// unbaked material).
-std::vector<formats::FaceGroup> BuildFaceGroups(const Mtl* nodeMaterial, TriMesh& mesh,
+// unbaked material); `mirrored` keeps the corner order of a mirrored
+// object transform.
+std::vector<formats::FaceGroup> BuildFaceGroups(const Mtl* nodeMaterial, bool mirrored, TriMesh& mesh,
                                                 const MaterialCollector& materials);
 
 formats::LightRecord BuildLightRecord(const INode& node);
