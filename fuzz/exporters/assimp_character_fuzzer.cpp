@@ -32,8 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::array<const char*, 6> kHints{"gltf", "obj", "fbx", "3ds", "dae", "glb"};
   if (size < 2) return 0;
   const char* hint = kHints[data[0] % kHints.size()];
+  assimp_host::LoadOptions options;
+  options.lightMapShells = true; // the scene exporter's reading
   assimp_host::LoadResult loaded =
-      assimp_host::LoadSceneFromMemory(std::span<const std::uint8_t>(data + 1, size - 1), hint, {});
+      assimp_host::LoadSceneFromMemory(std::span<const std::uint8_t>(data + 1, size - 1), hint, options);
   if (!loaded.scene) return 0;
   SilentUI ui;
 

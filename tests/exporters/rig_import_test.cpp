@@ -42,12 +42,15 @@ File ReadBack(const std::string& path, Reader read) {
 // skinned vertices at the first, a middle and the last sample with
 // Assimp's pose at the same time. The files store rotation rows in 16 bits
 // (about 3e-5 of error per component), so the tolerance grows with the
-// model's size. Returns the largest distance found.
+// model's size. FBX units are kept as the file has them, as Assimp's own
+// reading does. Returns the largest distance found.
 float ExportAndCompare(const std::string& input, const test::TempDir& dir) {
   const std::string tsmPath = dir.File("character.tsm");
   const std::string tsaPath = dir.File("character.tsa");
-  EXPECT_EQ(RunTool("tsm '" + input + "' '" + tsmPath + "' --all-objects --keep-bip --no-warnings"), 0);
-  EXPECT_EQ(RunTool("tsa '" + input + "' '" + tsaPath + "' --all-objects --keep-bip --compression 0 --no-warnings"), 0);
+  EXPECT_EQ(RunTool("tsm '" + input + "' '" + tsmPath + "' --all-objects --keep-bip --fbx-raw-units --no-warnings"), 0);
+  EXPECT_EQ(RunTool("tsa '" + input + "' '" + tsaPath +
+                    "' --all-objects --keep-bip --compression 0 --fbx-raw-units --no-warnings"),
+            0);
   auto tsm = ReadBack<formats::TsmFile>(tsmPath, [](auto b, auto& f, auto* e) { return formats::ReadTsm(b, f, e); });
   auto tsa = ReadBack<formats::TsaFile>(tsaPath, [](auto b, auto& f, auto* e) { return formats::ReadTsa(b, f, e); });
   test::AssimpPose reference(input);

@@ -43,6 +43,7 @@ struct Parsed {
   std::string output;
   std::string animation;
   bool selected = false;
+  bool fbxRawUnits = false; // keep an FBX file's units (default: metres)
 };
 
 bool ReadNumber(const std::string& text, float& out) {
@@ -83,6 +84,8 @@ int ParseFlags(ExporterKind kind, const std::vector<std::string>& args, Parsed& 
       if (!ReadNumber(args[++i], options.scale)) return BadUsage("--scale needs a number, not \"" + args[i] + "\"");
     } else if (arg == "--no-warnings") {
       options.showWarnings = false;
+    } else if (arg == "--fbx-raw-units") {
+      parsed.fbxRawUnits = true;
     } else if (character && arg == "--prefix" && hasValue) {
       options.onlyPrefixes = true;
       options.prefixText = args[++i];
@@ -150,6 +153,8 @@ int Run(ExporterKind kind, const std::vector<std::string>& args) {
   std::filesystem::path target(parsed.output);
   load.textureDirectory = target.has_parent_path() ? target.parent_path().string() : ".";
   load.animation = parsed.animation;
+  load.fbxUnitsToMetres = !parsed.fbxRawUnits;
+  load.lightMapShells = kind == ExporterKind::TSN;
   assimp_host::LoadResult loaded = assimp_host::LoadScene(parsed.input, load);
   if (!loaded.scene) {
     std::fprintf(stderr, "strumvale-export: cannot read %s: %s\n", parsed.input.c_str(), loaded.error.c_str());
@@ -182,11 +187,12 @@ int Run(ExporterKind kind, const std::vector<std::string>& args) {
 
 const char* CharacterUsage() {
   return "       strumvale-export tsm INPUT OUTPUT [--scale S] [--prefix P1,P2 | --all-objects] [--tags T1,T2]\n"
-         "                        [--keep-bip] [--no-helper-tags] [--no-warnings]\n"
+         "                        [--keep-bip] [--no-helper-tags] [--fbx-raw-units]\n"
+         "                        [--no-warnings]\n"
          "       strumvale-export tsa INPUT OUTPUT [the tsm options] [--animation NAME|INDEX]\n"
          "                        [--frames 0-10,20] [--compression 0..90]\n"
          "       strumvale-export tsn INPUT OUTPUT [--scale S] [--no-normals] [--no-vertex-colors] [--selected]\n"
-         "                        [--no-warnings]\n";
+         "                        [--fbx-raw-units] [--no-warnings]\n";
 }
 
 int RunTsm(const std::vector<std::string>& args) { return Run(ExporterKind::TSM, args); }

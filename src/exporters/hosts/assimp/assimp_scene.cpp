@@ -205,7 +205,7 @@ public:
       result_.refused = true;
       return false;
     }
-    ApplyStage(ai_, links_, scene_, result_.warnings);
+    ApplyStage(ai_, links_, scene_, options_.lightMapShells, result_.warnings);
     RigOptions rig;
     rig.clip = options_.animation;
     return ApplyRig(ai_, links_, scene_, rig, result_.warnings, result_.error);

@@ -45,6 +45,9 @@ struct LoadOptions {
   // The animation clip to take (name or index; empty: the first). Joints,
   // skins and bind poses: see assimp_rig.h.
   std::string animation;
+  // Light-mapped meshes get shell materials (the scene exporter's light
+  // maps; see assimp_stage.h). Off for models, which hold no light maps.
+  bool lightMapShells = false;
   // FBX files state their unit (UnitScaleFactor, centimetres per unit);
   // positions are converted to metres unless this is off.
   bool fbxUnitsToMetres = true;

@@ -85,9 +85,10 @@ void MakeCamera(const aiCamera& camera, MemoryNode& node) {
 
 } // namespace
 
-void ApplyStage(const aiScene& ai, const std::vector<NodeLink>& links, memory::MemoryScene& scene,
+void ApplyStage(const aiScene& ai, const std::vector<NodeLink>& links, memory::MemoryScene& scene, bool lightMapShells,
                 std::vector<std::string>& warnings) {
-  for (const NodeLink& link : links) MakeLightMapShell(ai, link, scene);
+  if (lightMapShells)
+    for (const NodeLink& link : links) MakeLightMapShell(ai, link, scene);
   for (unsigned i = 0; ai.mCameras && i < ai.mNumCameras; ++i) {
     const aiCamera* camera = ai.mCameras[i];
     if (!camera) continue;

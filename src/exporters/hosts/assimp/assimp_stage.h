@@ -21,7 +21,8 @@ namespace exporters::assimp_host {
 
 inline constexpr float kCameraTargetDistance = 10.0f;
 
-void ApplyStage(const aiScene& ai, const std::vector<NodeLink>& links, memory::MemoryScene& scene,
+// Cameras always; light-map shells only when `lightMapShells`.
+void ApplyStage(const aiScene& ai, const std::vector<NodeLink>& links, memory::MemoryScene& scene, bool lightMapShells,
                 std::vector<std::string>& warnings);
 
 } // namespace exporters::assimp_host
