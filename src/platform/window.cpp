@@ -159,14 +159,13 @@ void Window::Present() {
 
 bool Window::SetFullScreen(bool fullScreen, int width, int height) {
   if (!fullScreen) return SDL_SetWindowFullscreen(window_, 0) == 0;
-  SDL_DisplayMode wanted{};
-  wanted.w = width;
-  wanted.h = height;
-  SDL_DisplayMode closest{};
-  int display = SDL_GetWindowDisplayIndex(window_);
-  if (SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &wanted, &closest) == nullptr) return false;
-  if (SDL_SetWindowDisplayMode(window_, &closest) != 0) return false;
-  return SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0;
+  // The window covers the desktop without switching the display mode: the
+  // back buffer keeps the chosen resolution and is shown scaled to fit.
+  // Switching modes is refused or emulated by many X11 set-ups and by
+  // Wayland, and leaves the desktop in the wrong mode when the game dies.
+  (void)width;
+  (void)height;
+  return SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 }
 
 bool Window::IsFullScreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
