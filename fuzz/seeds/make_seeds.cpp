@@ -191,7 +191,10 @@ void TextSeeds(const std::string& game) {
     const std::string name = file.filename().string();
     if (name == "particles.dat" || name == "glows.dat") Save("effects_fuzzer", name, ReadAll(file));
     if (name == "setlist.dat") Save("set_list_fuzzer", name, ReadAll(file));
-    if (name == "animation.dat") Save("animation_list_fuzzer", SeedName(file, game), ReadAll(file));
+    if (name == "animation.dat") {
+      Save("animation_list_fuzzer", SeedName(file, game), ReadAll(file));
+      Save("skinned_animation_list_fuzzer", SeedName(file, game), ReadAll(file));
+    }
   }
   for (const fs::path& file : ContentFiles(game, ".ini", 4)) {
     Save("data_file_fuzzer", SeedName(file, game), ReadAll(file));
