@@ -6,8 +6,10 @@
 // front, as their fuzzer reads them. Large files are left out.
 
 #include "exporters/real_files.h"
+#include "exporters/rig_files.h"
 #include "format_fixtures.h"
 #include "render/image_fixtures.h"
+#include "song/midi_builder.h"
 #include "support/chart_text.h"
 
 #include "formats/binary_io.h"
@@ -35,8 +37,9 @@ bool g_ok = true;
 // Seeds larger than this slow every run of a target more than they help.
 constexpr std::uintmax_t kMaxSeedBytes = 256 * 1024;
 
-void Save(const std::string& target, const std::string& name, const Bytes& bytes) {
-  if (bytes.empty() || bytes.size() > kMaxSeedBytes) return;
+void Save(const std::string& target, const std::string& name, const Bytes& bytes,
+          std::uintmax_t maxBytes = kMaxSeedBytes) {
+  if (bytes.empty() || bytes.size() > maxBytes) return;
   fs::create_directories(g_out + "/" + target);
   if (!formats::WriteFileAtomic(g_out + "/" + target + "/" + name, bytes)) {
     std::fprintf(stderr, "make_fuzz_seeds: cannot write %s/%s\n", target.c_str(), name.c_str());
@@ -68,12 +71,12 @@ Bytes ReadAll(const fs::path& path) {
 // Default content files whose extension (lower case) is `ext`, at most
 // `limit` of them, small ones first in name order.
 std::vector<fs::path> ContentFiles(const std::string& game, std::string_view ext, std::size_t limit,
-                                   std::string_view fileName = {}) {
+                                   std::string_view fileName = {}, std::uintmax_t maxBytes = kMaxSeedBytes) {
   std::vector<fs::path> found;
   std::error_code ec;
   if (game.empty() || !fs::is_directory(game, ec)) return found;
   for (const auto& entry : fs::recursive_directory_iterator(game, ec)) {
-    if (!entry.is_regular_file(ec) || entry.file_size(ec) > kMaxSeedBytes) continue;
+    if (!entry.is_regular_file(ec) || entry.file_size(ec) > maxBytes) continue;
     std::string e = entry.path().extension().string();
     for (char& c : e) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (e != ext) continue;
@@ -167,10 +170,47 @@ void FormatSeeds(const std::string& game) {
     Save("tmd_fuzzer", SeedName(file, game), ReadAll(file));
     Save("model_load_fuzzer", SeedName(file, game), ReadAll(file));
   }
+  // Stages and skinned characters as the game loads them.
+  Save("stage_load_fuzzer", "full.tsn", formats::WriteTsn(test::FixtureTsn()));
+  for (const fs::path& file : ContentFiles(game, ".tsn", 4))
+    Save("stage_load_fuzzer", SeedName(file, game), ReadAll(file));
+  Save("skinned_object_fuzzer", "v2.tsm", formats::WriteTsm(test::FixtureTsm(true)));
+  Save("skinned_object_fuzzer", "bones.tsa", formats::WriteTsa(test::FixtureTsa(false)));
+  for (const fs::path& file : ContentFiles(game, ".tsa", 4))
+    Save("skinned_object_fuzzer", SeedName(file, game), ReadAll(file));
+  // The stage video is the only clip; its pictures are small enough for the
+  // video fuzzer, so it gets a larger allowance.
+  constexpr std::uintmax_t kMaxVideoBytes = 512 * 1024;
+  for (const fs::path& file : ContentFiles(game, ".avi", 2, {}, kMaxVideoBytes))
+    Save("video_fuzzer", SeedName(file, game), ReadAll(file), kMaxVideoBytes);
   for (const fs::path& file : ContentFiles(game, ".tam", 4)) {
     Save("tam_fuzzer", SeedName(file, game), ReadAll(file));
     Save("morph_load_fuzzer", SeedName(file, game), ReadAll(file));
   }
+}
+
+// Community song charts: a .chart text and MIDI files with a guitar track.
+void SongImportSeeds() {
+  Save("chart_song_fuzzer", "notes.chart",
+       Text("[Song]\n{\n  Name = \"Seed\"\n  Artist = \"Band\"\n  Offset = 0.25\n  Resolution = 192\n}\n"
+            "[SyncTrack]\n{\n  0 = TS 4\n  0 = B 120000\n  768 = B 150000\n  768 = TS 6 3\n}\n"
+            "[Events]\n{\n  0 = E \"section Intro\"\n}\n"
+            "[ExpertSingle]\n{\n  0 = N 0 0\n  0 = N 1 0\n  96 = N 2 384\n  96 = N 5 0\n  192 = N 3 0\n"
+            "  192 = N 6 0\n  288 = S 2 192\n  288 = N 4 0\n  384 = E solo\n}\n"
+            "[HardSingle]\n{\n  0 = N 0 0\n  192 = N 1 96\n}\n"));
+  test::MidiTrackBuilder tempo;
+  tempo.Tempo(0, 500000).TimeSignature(0, 4, 2).Tempo(1920, 400000);
+  test::MidiTrackBuilder guitar;
+  guitar.Name("PART GUITAR");
+  for (int i = 0; i < 16; ++i) {
+    const std::int64_t tick = i * 240;
+    for (int base : {60, 72, 84, 96}) guitar.Note(tick, base + i % 5, i % 4 == 0 ? 200 : 20);
+  }
+  guitar.Note(0, 116, 960).Note(480, 101, 10).Note(720, 102, 10);
+  Save("midi_song_fuzzer", "guitar.mid", test::MidiFileBytes({tempo, guitar}, 480));
+  test::MidiTrackBuilder single;
+  single.Name("T1 GEMS").Tempo(0, 600000).Note(0, 96, 10).Note(480, 97, 300).Note(480, 98, 300);
+  Save("midi_song_fuzzer", "single.mid", test::MidiFileBytes({single}, 192, 0));
 }
 
 void TextSeeds(const std::string& game) {
@@ -222,6 +262,7 @@ void TextSeeds(const std::string& game) {
   Save("chart_fuzzer", "tempo.sng", Prefixed({3}, Text(tempo.Text())));
   for (const fs::path& file : ContentFiles(game, ".sng", 3))
     Save("chart_fuzzer", SeedName(file, game), Prefixed({3}, ReadAll(file)));
+  SongImportSeeds();
 }
 
 void TextureSeeds() {
@@ -262,6 +303,11 @@ void ModelFileSeeds() {
   Save("assimp_export_fuzzer", "cube.obj", Prefixed({1}, Text(test::ObjCube())));
   Save("assimp_export_fuzzer", "triangle.fbx", Prefixed({2}, Text(test::FbxTriangle())));
   Save("assimp_export_fuzzer", "triangle.3ds", Prefixed({3}, test::ThreeDsTriangle()));
+
+  // The character fuzzer's first byte picks the hint (gltf first) and options.
+  Save("assimp_character_fuzzer", "strip.gltf", Prefixed({0}, Text(test::GltfRiggedStrip())));
+  Save("assimp_character_fuzzer", "strip_range.gltf", Prefixed({0x80}, Text(test::GltfRiggedStrip())));
+  Save("assimp_character_fuzzer", "quad.gltf", Prefixed({0x40}, Text(test::GltfQuad())));
 }
 
 } // namespace
