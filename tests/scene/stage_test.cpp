@@ -7,6 +7,7 @@
 
 #include "formats/tsn.h"
 #include "model/model_fixtures.h"
+#include "render/cube_texture.h"
 #include "render/material.h"
 #include "scene/scene_geometry.h"
 
@@ -184,6 +185,79 @@ TEST_F(StageTest, DrawsSkyboxThenSceneThenModels) {
   EXPECT_EQ(lighting(draws[2]), 1u);
   EXPECT_TRUE(draws[2]->state->lightEnabled[0]); // the sun
   EXPECT_EQ(device.State().Get(render::RenderState::Lighting), 0u);
+}
+
+TEST_F(StageTest, SkyboxOfNoSizeIsNotDrawn) {
+  // A sky whose vertices all lie in one point has bounding radius 0: it
+  // cannot be scaled out to the far plane and is left out; a sky of some
+  // size is drawn first.
+  struct Case {
+    const char* name;
+    formats::MeshRecord mesh;
+    std::size_t draws;
+  };
+  const formats::MeshRecord point =
+      test::MeshBuilder().Vertex(3, 3, 3).Vertex(3, 3, 3).Vertex(3, 3, 3).Face(0, 1, 2, 0).Build();
+  for (const Case& c : {Case{"point", point, 1}, Case{"triangle", test::TriangleAt(0, 0), 2}}) {
+    SCOPED_TRACE(c.name);
+    formats::TmdFile sky = Model();
+    sky.meshes = {c.mesh};
+    const std::string file = std::string("STAGE/SKY") + c.name + ".TMD";
+    WriteModel(file, sky);
+    formats::TsnFile stageFile;
+    stageFile.helpers = {Helper("Skybox", {0, 0, 0}, file.substr(6)), Helper("CameraTarget", {0, 0, 0})};
+    stageFile.materials.push_back(test::MaterialWith("floor"));
+    stageFile.meshes.push_back(test::TriangleAt(0, 0));
+    // Scenes are cached by name: each case has its own.
+    dir.Write(std::string("STAGE/") + c.name + ".tsn", formats::WriteTsn(stageFile));
+    CStage stage(settings, resources);
+    stage.Load(device, std::string("STAGE/") + c.name + ".tsn");
+    ASSERT_NE(stage.Skybox(), nullptr);
+    device.ClearRecords();
+    stage.Draw(device);
+    EXPECT_EQ(device.Draws().size(), c.draws);
+    // Depth writes are on again whether or not the sky was drawn.
+    EXPECT_EQ(device.State().Get(render::RenderState::ZWriteEnable), 1u);
+  }
+}
+
+TEST_F(StageTest, LoadingAgainRestartsTheReflectionWalk) {
+  // Three placed models with reflective materials get a dynamic cube map
+  // each; one is re-rendered per frame, walking down the list.
+  settings.SetInt(SettingId::CUBEMAPPING, 1);
+  settings.SetInt(SettingId::DYNAMICREFLECTIONS, 1);
+  formats::TmdFile shiny = Model();
+  shiny.textures = {{"CHROME.PNG", 0}};
+  shiny.materials = {test::MaterialWith("chrome", {-1, -1, 0, -1, -1, -1, -1})};
+  WriteModel("STAGE/SHINY.TMD", shiny);
+  formats::TsnFile file;
+  file.helpers = {Helper("A", {0, 0, 0}, "SHINY.TMD"), Helper("B", {5, 0, 0}, "SHINY.TMD"),
+                  Helper("C", {-5, 0, 0}, "SHINY.TMD")};
+  WriteStage(file);
+
+  auto stage = std::make_unique<CStage>(settings, resources);
+  const auto refreshed = [&]() -> int {
+    device.ClearRecords();
+    stage->PrepareReflections(device);
+    for (const render::Record& record : device.Records()) {
+      if (record.kind != render::RecordKind::BeginRenderTarget) continue;
+      for (std::size_t i = 0; i < stage->Models().size(); ++i)
+        if (stage->Models()[i].cube && record.texture == stage->Models()[i].cube->GetTexture()) return int(i);
+    }
+    return -1;
+  };
+  stage->Load(device, "STAGE/stage.tsn");
+  ASSERT_EQ(stage->Models().size(), 3u);
+  for (const ModelInstance& instance : stage->Models()) ASSERT_TRUE(instance.dynamicCube);
+  EXPECT_EQ(refreshed(), 0);
+  EXPECT_EQ(refreshed(), 1);
+  // A new stage starts at the head of its own list, not after the cursor
+  // the previous one left.
+  stage->Load(device, "STAGE/stage.tsn");
+  EXPECT_EQ(refreshed(), 0);
+  EXPECT_EQ(refreshed(), 1);
+  EXPECT_EQ(refreshed(), 2);
+  EXPECT_EQ(refreshed(), 0);
 }
 
 TEST_F(StageTest, ReflectionWalkIsBoundedAndWraps) {
