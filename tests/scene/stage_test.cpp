@@ -310,4 +310,45 @@ TEST_F(StageTest, LightMapsAndMirrorPlanes) {
   EXPECT_NE(loaded.Mirrors()[0].material->GetRenderTargetTexture(), nullptr);
 }
 
+TEST_F(StageTest, NormalMappedMeshesKeepTangentFrames) {
+  // A floor quad facing up with u growing along +x and the file's v along
+  // +z (so the picture's v grows towards -z): tangent +x, binormal = normal
+  // x tangent = -z, normal +y; from the file's normals or, without them,
+  // from the faces. A mesh without normal-mapped subsets keeps no frames.
+  const formats::PackedNormal up = formats::EncodeNormal(0, 0, 1); // exact: +y once swapped
+  auto quad = [&](std::uint16_t material, bool normals) {
+    test::MeshBuilder builder;
+    builder.Vertex(-1, 0, -1, 0, 0, up)
+        .Vertex(1, 0, -1, 1, 0, up)
+        .Vertex(1, 0, 1, 1, 1, up)
+        .Vertex(-1, 0, 1, 0, 1, up)
+        .Face(0, 1, 2, material)
+        .Face(0, 2, 3, material);
+    if (!normals) builder.NoNormals();
+    return builder.Build();
+  };
+  formats::TsnFile file;
+  file.textures = {{"BASE.PNG", 0}, {"BUMP.PNG", 1}};
+  file.materials = {test::MaterialWith("bumpy", {0, -1, -1, -1, 1, -1, -1}),
+                    test::MaterialWith("plain", {0, -1, -1, -1, -1, -1, -1})};
+  file.meshes = {quad(0, true), quad(0, false), quad(1, true)};
+  WriteStage(file);
+  auto stage = LoadStage();
+  const std::vector<scene::SceneMesh>& meshes = stage->Scene()->Meshes();
+  ASSERT_EQ(meshes.size(), 3u);
+  for (std::size_t m = 0; m < 2; ++m) {
+    SCOPED_TRACE(m);
+    const scene::SceneMesh& mesh = meshes[m];
+    ASSERT_EQ(mesh.tangents.size(), mesh.vertexCount);
+    ASSERT_EQ(mesh.binormals.size(), mesh.vertexCount);
+    ASSERT_EQ(mesh.normals.size(), mesh.vertexCount);
+    for (std::size_t v = 0; v < mesh.vertexCount; ++v) {
+      EXPECT_NEAR(render::Length(mesh.tangents[v] - Vec3{1, 0, 0}), 0.0f, 1e-3f) << v;
+      EXPECT_NEAR(render::Length(mesh.binormals[v] - Vec3{0, 0, -1}), 0.0f, 1e-3f) << v;
+      EXPECT_NEAR(render::Length(mesh.normals[v] - Vec3{0, 1, 0}), 0.0f, 1e-3f) << v;
+    }
+  }
+  EXPECT_TRUE(meshes[2].tangents.empty());
+}
+
 } // namespace
