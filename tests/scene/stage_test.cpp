@@ -9,6 +9,7 @@
 #include "model/model_fixtures.h"
 #include "render/cube_texture.h"
 #include "render/material.h"
+#include "render/video_source.h"
 #include "scene/scene_geometry.h"
 
 #include <gtest/gtest.h>
@@ -349,6 +350,58 @@ TEST_F(StageTest, NormalMappedMeshesKeepTangentFrames) {
     }
   }
   EXPECT_TRUE(meshes[2].tangents.empty());
+}
+
+// A video that only counts the time it was given.
+class FakeVideo final : public render::VideoSource {
+public:
+  FakeVideo(std::unique_ptr<render::Texture> texture, float* seconds)
+      : texture_(std::move(texture)), seconds_(seconds) {}
+  bool IsLoaded() const override { return true; }
+  std::uint32_t Width() const override { return 16; }
+  std::uint32_t Height() const override { return 8; }
+  render::Texture* GetTexture() const override { return texture_.get(); }
+  void Update(float seconds) override { *seconds_ += seconds; }
+
+private:
+  std::unique_ptr<render::Texture> texture_;
+  float* seconds_;
+};
+
+TEST_F(StageTest, VideoScreenShowsTheClipFromItsSubfolder) {
+  // The screen's texture names a clip in a folder beside the scene; the
+  // material plays it through the resource manager, which advances it, and
+  // the scene draws its current picture.
+  std::vector<std::string> opened;
+  float played = 0;
+  render::Texture* picture = nullptr;
+  resources.SetVideoFactory([&](render::Device& d, const std::string& path) {
+    opened.push_back(path);
+    auto texture = d.CreateTexture(16, 8, 1, render::PixelFormat::A8R8G8B8);
+    picture = texture.get();
+    return render::MakeResourcePtr<render::VideoSource>(std::make_unique<FakeVideo>(std::move(texture), &played));
+  });
+  dir.Write("STAGE/VIDEO/clip.avi", std::vector<std::uint8_t>{1});
+  formats::TsnFile file;
+  file.textures = {{"VIDEO/clip.avi", 0}};
+  file.materials = {test::MaterialWith("screen", {0, -1, -1, -1, -1, -1, -1})};
+  file.meshes = {test::TriangleAt(0, 0)};
+  file.helpers = {Helper("CameraTarget", {0, 0, 0})};
+  WriteStage(file);
+  auto stage = LoadStage();
+
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], resources.NormalizeKey("STAGE/VIDEO/CLIP.AVI"));
+  const CMaterial* screen = stage->Scene()->Subsets().at(0).material;
+  ASSERT_NE(screen, nullptr);
+  EXPECT_NE(screen->GetBaseVideo(), nullptr);
+  resources.Update(0.5f);
+  EXPECT_FLOAT_EQ(played, 0.5f);
+  device.ClearRecords();
+  stage->Draw(device);
+  const std::vector<const render::Record*> draws = device.Draws();
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0]->state->textures[0], picture);
 }
 
 } // namespace
