@@ -1,5 +1,7 @@
 #include "model/model_draw.h"
 
+#include "model/material_states.h"
+
 #include <cmath>
 #include <vector>
 
@@ -124,10 +126,7 @@ private:
     const CMaterial* material = nullptr;
     bool set = false;
     bool bumpActive = false;
-    bool transform = false;
-    std::uint32_t transformStage = 0;
-    bool blended = false;
-    bool depthOff = false;
+    MaterialStates states;
     bool untextured = false;
     std::uint32_t savedColorOp = 0;
     std::uint32_t savedColorArg1 = 0;
@@ -200,27 +199,7 @@ Drawer::Applied Drawer::ApplyMaterial(const ModelSubset& subset, BucketSetUp set
   else if (flags.image4Loaded)
     d_.SetTexture(1, TextureOf(material->GetImage4()));
 
-  if (flags.blendAdditive) {
-    applied.blended = applied.depthOff = true;
-    d_.SetRenderState(RenderState::ZWriteEnable, 0);
-    d_.SetRenderState(RenderState::AlphaBlendEnable, 1);
-    SetBlend(d_, render::Blend::One, render::Blend::One);
-  } else if (flags.blendAlpha) {
-    applied.blended = true;
-    if (!flags.writesDepth) {
-      applied.depthOff = true;
-      d_.SetRenderState(RenderState::ZWriteEnable, 0);
-    }
-    d_.SetRenderState(RenderState::AlphaBlendEnable, 1);
-    SetBlend(d_, render::Blend::SrcAlpha, render::Blend::InvSrcAlpha);
-  }
-
-  if (AnimationActive(material->Animation(0))) {
-    applied.transform = true;
-    applied.transformStage = baseStage;
-    d_.SetTransform(render::TextureTransform(baseStage), material->AnimationMatrix(0));
-    d_.SetTextureStageState(baseStage, TextureStageState::TextureTransformFlags, render::ttff::kCount2);
-  }
+  applied.states = ApplyMaterialStates(d_, *material, baseStage);
   return applied;
 }
 
@@ -230,13 +209,7 @@ void Drawer::UndoMaterial(const Applied& applied) {
     d_.SetTextureStageState(0, TextureStageState::ColorOp, applied.savedColorOp);
     d_.SetTextureStageState(0, TextureStageState::ColorArg1, applied.savedColorArg1);
   }
-  if (applied.transform)
-    d_.SetTextureStageState(applied.transformStage, TextureStageState::TextureTransformFlags, render::ttff::kDisable);
-  if (applied.blended) {
-    if (applied.depthOff) d_.SetRenderState(RenderState::ZWriteEnable, 1);
-    d_.SetRenderState(RenderState::AlphaBlendEnable, 0);
-    SetBlend(d_, render::Blend::One, render::Blend::Zero);
-  }
+  UndoMaterialStates(d_, applied.states);
 }
 
 void Drawer::DrawBucket(RenderMode mode, BucketSetUp setUp) {

@@ -21,6 +21,20 @@ std::uint32_t ColourKeyOf(const formats::Color16& c) {
   return 0xFF000000u | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
 }
 
+// Folders and a file name joined by '/', none of them empty, "." or "..",
+// and no drive letter.
+bool IsPlainRelativePath(const std::string& name) {
+  if (name.find(':') != std::string::npos) return false;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = name.find('/', start);
+    const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
 RenderMode LateMode(RenderMode mode) {
   switch (mode) {
     case RenderMode::Reflective:
@@ -69,10 +83,14 @@ render::Material RecordLighting(const MaterialRecord& record) {
 std::vector<std::string> ModelTextureNames(const std::vector<formats::TextureEntry>& entries) {
   std::vector<std::string> names = formats::TextureNamesByIndex(entries, entries.size());
   for (std::string& name : names) {
-    // Cutting at either separator keeps a name from reaching outside the
-    // texture folder.
-    const std::size_t cut = name.find_last_of("\\/");
-    if (cut != std::string::npos) name.erase(0, cut + 1);
+    // A name cut after its last backslash (exported names may carry the
+    // artist's folders); a relative path with forward slashes keeps its
+    // subfolders, anything that could reach outside the texture folder is
+    // cut after its last slash too.
+    if (const std::size_t cut = name.find_last_of('\\'); cut != std::string::npos) name.erase(0, cut + 1);
+    if (!IsPlainRelativePath(name)) {
+      if (const std::size_t cut = name.find_last_of('/'); cut != std::string::npos) name.erase(0, cut + 1);
+    }
     name = base::ToUpper(name);
   }
   return names;

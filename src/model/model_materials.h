@@ -20,8 +20,10 @@ class Device;
 namespace model {
 
 // The texture table of a file as the model loader uses it: every name
-// upper-cased and cut after its last separator, stored at its entry's own
-// index (entries outside the table are dropped).
+// upper-cased and cut after its last backslash, stored at its entry's own
+// index (entries outside the table are dropped). A relative path written
+// with forward slashes ("VIDEO/screen.avi") keeps its subfolders; one with
+// empty, "." or ".." parts or a drive is cut after its last slash as well.
 std::vector<std::string> ModelTextureNames(const std::vector<formats::TextureEntry>& entries);
 
 // What the image slots of a material record ask for, before any image is

@@ -4,6 +4,8 @@
 
 #include "scene/scene_geometry.h"
 
+#include "model/material_states.h"
+
 #include "render/cube_texture.h"
 #include "render/material.h"
 #include "settings/settings.h"
@@ -84,10 +86,7 @@ private:
   struct Applied {
     const CMaterial* material = nullptr;
     bool set = false;
-    bool transform = false;
-    std::uint32_t transformStage = 0;
-    bool blended = false;
-    bool depthOff = false;
+    model::MaterialStates states;
   };
 
   const std::vector<std::uint32_t>& Bucket(RenderMode mode) const {
@@ -154,38 +153,13 @@ SceneDrawer::Applied SceneDrawer::ApplyMaterial(const CMaterial* material, SetUp
     else if (setUp == SetUp::Mirror)
       d_.SetTexture(1, reflection_ ? reflection_ : material->GetRenderTargetTexture());
   }
-  if (flags.blendAdditive) {
-    applied.blended = applied.depthOff = true;
-    d_.SetRenderState(RenderState::ZWriteEnable, 0);
-    d_.SetRenderState(RenderState::AlphaBlendEnable, 1);
-    Blend(d_, render::Blend::One, render::Blend::One);
-  } else if (flags.blendAlpha) {
-    applied.blended = true;
-    if (!flags.writesDepth) {
-      applied.depthOff = true;
-      d_.SetRenderState(RenderState::ZWriteEnable, 0);
-    }
-    d_.SetRenderState(RenderState::AlphaBlendEnable, 1);
-    Blend(d_, render::Blend::SrcAlpha, render::Blend::InvSrcAlpha);
-  }
-  if (Animated(material->Animation(0))) {
-    applied.transform = true;
-    applied.transformStage = baseStage;
-    d_.SetTransform(render::TextureTransform(baseStage), material->AnimationMatrix(0));
-    d_.SetTextureStageState(baseStage, TextureStageState::TextureTransformFlags, render::ttff::kCount2);
-  }
+  applied.states = model::ApplyMaterialStates(d_, *material, baseStage);
   return applied;
 }
 
 void SceneDrawer::UndoMaterial(const Applied& applied) {
   if (!applied.set) return;
-  if (applied.transform)
-    d_.SetTextureStageState(applied.transformStage, TextureStageState::TextureTransformFlags, render::ttff::kDisable);
-  if (applied.blended) {
-    if (applied.depthOff) d_.SetRenderState(RenderState::ZWriteEnable, 1);
-    d_.SetRenderState(RenderState::AlphaBlendEnable, 0);
-    Blend(d_, render::Blend::One, render::Blend::Zero);
-  }
+  model::UndoMaterialStates(d_, applied.states);
 }
 
 void SceneDrawer::ApplyLightMap(const SceneSubset& subset, SetUp setUp) {

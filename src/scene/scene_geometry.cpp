@@ -34,6 +34,40 @@ struct SceneVertex {
   Vec2 uv, uv2;
 };
 
+// The tangent frame of every vertex, for meshes with normal-mapped subsets:
+// tangents follow the growth of u across the faces, binormal = normal x
+// tangent, all of unit length. A mesh without normals uses the area-weighted
+// normals of its faces (`triangles` holds each face once, not the reversed
+// copies of two-sided ones).
+void BuildTangentFrames(const std::vector<SceneVertex>& vertices, const std::vector<std::uint32_t>& triangles,
+                        bool hasNormals, SceneMesh& out) {
+  const std::size_t count = vertices.size();
+  std::vector<Vec3> positions(count), normals(count);
+  std::vector<Vec2> uvs(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    positions[i] = vertices[i].position;
+    uvs[i] = vertices[i].uv;
+    if (hasNormals) normals[i] = render::Normalize(vertices[i].normal);
+  }
+  if (!hasNormals) {
+    for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
+      const std::uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
+      const Vec3 face = render::Cross(positions[b] - positions[a], positions[c] - positions[a]);
+      for (std::uint32_t v : {a, b, c}) normals[v] += face;
+    }
+    for (Vec3& n : normals) n = render::Normalize(n);
+  }
+  std::vector<std::uint16_t> indices(triangles.begin(), triangles.end());
+  out.tangents = render::ComputeTangents(positions, normals, uvs, indices);
+  out.binormals.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (normals[i] == Vec3{})
+      normals[i] = render::Normalize(render::Cross(out.tangents[i], render::AnyPerpendicular(out.tangents[i])));
+    out.binormals[i] = render::Normalize(render::Cross(normals[i], out.tangents[i]));
+  }
+  out.normals = std::move(normals);
+}
+
 void PackVertex(const SceneVertex& v, std::uint32_t format, std::uint8_t* out) {
   auto put = [&out](const void* data, std::size_t bytes) {
     std::memcpy(out, data, bytes);
@@ -193,8 +227,9 @@ bool CScene::Build(render::Device& device, const formats::TsnFile& file, const s
     std::vector<Vec3> positions;
     positions.reserve(vertices.size());
     for (const SceneVertex& v : vertices) positions.push_back(v.position);
-    std::vector<std::uint32_t> indices;
+    std::vector<std::uint32_t> indices, singleSided;
     std::vector<SceneSubset> subsets;
+    bool normalMapped = false;
     for (const formats::FaceGroup& group : mesh.groups) {
       const std::uint32_t material = model::ClampMaterialIndex(group.material, materials_.size());
       const model::LoadedMaterial& loaded = materials_[material];
@@ -215,6 +250,7 @@ bool CScene::Build(render::Device& device, const formats::TsnFile& file, const s
         if (valid) indices.insert(indices.end(), {v[0], v[1], v[2]});
       }
       const std::size_t single = indices.size();
+      singleSided.insert(singleSided.end(), indices.begin() + subset.firstIndex, indices.end());
       if (subset.twoSided) {
         for (std::size_t i = subset.firstIndex; i < single; i += 3)
           indices.insert(indices.end(), {indices[i + 2], indices[i + 1], indices[i]});
@@ -238,6 +274,7 @@ bool CScene::Build(render::Device& device, const formats::TsnFile& file, const s
             subset.material->EnableRenderTarget(device, kMirrorTargetSize, kMirrorTargetSize);
         }
       }
+      normalMapped = normalMapped || subset.mode == model::RenderMode::NormalMapped;
       subsets.push_back(subset);
     }
     if (indices.empty()) continue;
@@ -247,6 +284,7 @@ bool CScene::Build(render::Device& device, const formats::TsnFile& file, const s
     built.stride = render::fvf::VertexSize(built.format);
     built.pivot = pivot;
     built.vertexCount = static_cast<std::uint32_t>(vertices.size());
+    if (normalMapped) BuildTangentFrames(vertices, singleSided, hasNormals, built);
     built.vertexBuffer = device.CreateVertexBuffer(built.vertexCount * built.stride, built.format);
     built.indexBuffer = device.CreateIndexBuffer(static_cast<std::uint32_t>(indices.size()));
     void* vertexBytes = nullptr;

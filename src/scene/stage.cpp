@@ -353,11 +353,12 @@ void CStage::RenderMirrors(render::Device& device) {
   // lookup uses (ReflectionTextureMatrix), so the picture lines up with the
   // view at any field of view.
   device.SetTransform(render::TransformType::Projection, camera_.Projection());
-  // A reflection turns the winding of every triangle around.
-  device.SetRenderState(render::RenderState::CullMode,
-                        savedCull == static_cast<std::uint32_t>(render::CullMode::Clockwise)
-                            ? render::CullMode::CounterClockwise
-                            : render::CullMode::Clockwise);
+  // A reflection turns the winding of every triangle around; drawing
+  // without culling stays so.
+  if (savedCull == static_cast<std::uint32_t>(render::CullMode::Clockwise))
+    device.SetRenderState(render::RenderState::CullMode, render::CullMode::CounterClockwise);
+  else if (savedCull == static_cast<std::uint32_t>(render::CullMode::CounterClockwise))
+    device.SetRenderState(render::RenderState::CullMode, render::CullMode::Clockwise);
   for (const scene::Mirror& mirror : scene_->Mirrors()) {
     CMaterial* material = mirror.material;
     if (!material || !material->GetRenderTargetTexture() || !material->BeginRenderTarget()) continue;

@@ -269,3 +269,34 @@ TEST(StageVideoContent, ALoopingClipOfTheScreenSizeWrittenTheSameEachRun) {
 }
 
 } // namespace
+
+#include "render/material.h"
+#include "render/null/null_device.h"
+#include "render/ref_manager.h"
+#include "render/video_texture.h"
+#include "scene/scene_geometry.h"
+#include "scene/stage.h"
+
+namespace {
+
+TEST(StageVideoContent, TheVenueScreenPlaysTheClip) {
+  test::TempDir dir;
+  Generate(dir.Path(), {"venue", "stage-video"});
+  CSettings settings(nullptr, dir.Path(), dir.Path());
+  CRefManager resources(&settings, dir.Path());
+  render::InstallVideoTextures(resources);
+  render::NullDevice device;
+  CStage stage(settings, resources);
+  stage.Load(device, "STAGE/stage.tsn");
+  ASSERT_NE(stage.Scene(), nullptr);
+  std::vector<const CMaterial*> screens;
+  for (const scene::SceneSubset& subset : stage.Scene()->Subsets())
+    if (subset.material && subset.material->GetBaseVideo()) screens.push_back(subset.material);
+  ASSERT_EQ(screens.size(), 1u);
+  const render::VideoSource& video = *screens[0]->GetBaseVideo();
+  EXPECT_TRUE(video.IsLoaded());
+  EXPECT_EQ(video.Width(), 320u);
+  EXPECT_EQ(video.Height(), 180u);
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "model/model_materials.h"
 #include "model_fixtures.h"
 #include "render/cube_texture.h"
 #include "render/material.h"
@@ -512,6 +513,36 @@ TEST_F(ModelLoadTest, ModelsAreSharedByKeyAndReleaseTheirMaterials) {
   resources.Release(separate);
   EXPECT_EQ(resources.PurgeUnused(), 3u); // both models, then the material they held
   EXPECT_EQ(resources.Cache<CMaterial>().Size(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ModelTextureNamesTest, SubfoldersStayOnlyWhenTheyCannotLeaveTheFolder) {
+  struct Case {
+    const char* stored;
+    const char* used;
+  };
+  const Case cases[] = {
+      {"deck.png", "DECK.PNG"},
+      {"VIDEO/screen.avi", "VIDEO/SCREEN.AVI"},
+      {"a/b/c.png", "A/B/C.PNG"},
+      {"C:\\maps\\wood.png", "WOOD.PNG"},
+      {"maps\\video/screen.avi", "VIDEO/SCREEN.AVI"},
+      {"../secret.png", "SECRET.PNG"},
+      {"video/../../x.png", "X.PNG"},
+      {"./x.png", "X.PNG"},
+      {"/etc/x.png", "X.PNG"},
+      {"c:/maps/x.png", "X.PNG"},
+      {"video//x.png", "X.PNG"},
+      {"video/", ""},
+  };
+  std::vector<formats::TextureEntry> entries;
+  for (const Case& c : cases) entries.push_back({c.stored, static_cast<std::uint32_t>(entries.size())});
+  const std::vector<std::string> names = model::ModelTextureNames(entries);
+  ASSERT_EQ(names.size(), entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(names[i], cases[i].used) << cases[i].stored;
 }
 
 } // namespace

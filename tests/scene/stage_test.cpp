@@ -7,7 +7,9 @@
 
 #include "formats/tsn.h"
 #include "model/model_fixtures.h"
+#include "render/cube_texture.h"
 #include "render/material.h"
+#include "render/video_source.h"
 #include "scene/scene_geometry.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +188,79 @@ TEST_F(StageTest, DrawsSkyboxThenSceneThenModels) {
   EXPECT_EQ(device.State().Get(render::RenderState::Lighting), 0u);
 }
 
+TEST_F(StageTest, SkyboxOfNoSizeIsNotDrawn) {
+  // A sky whose vertices all lie in one point has bounding radius 0: it
+  // cannot be scaled out to the far plane and is left out; a sky of some
+  // size is drawn first.
+  struct Case {
+    const char* name;
+    formats::MeshRecord mesh;
+    std::size_t draws;
+  };
+  const formats::MeshRecord point =
+      test::MeshBuilder().Vertex(3, 3, 3).Vertex(3, 3, 3).Vertex(3, 3, 3).Face(0, 1, 2, 0).Build();
+  for (const Case& c : {Case{"point", point, 1}, Case{"triangle", test::TriangleAt(0, 0), 2}}) {
+    SCOPED_TRACE(c.name);
+    formats::TmdFile sky = Model();
+    sky.meshes = {c.mesh};
+    const std::string file = std::string("STAGE/SKY") + c.name + ".TMD";
+    WriteModel(file, sky);
+    formats::TsnFile stageFile;
+    stageFile.helpers = {Helper("Skybox", {0, 0, 0}, file.substr(6)), Helper("CameraTarget", {0, 0, 0})};
+    stageFile.materials.push_back(test::MaterialWith("floor"));
+    stageFile.meshes.push_back(test::TriangleAt(0, 0));
+    // Scenes are cached by name: each case has its own.
+    dir.Write(std::string("STAGE/") + c.name + ".tsn", formats::WriteTsn(stageFile));
+    CStage stage(settings, resources);
+    stage.Load(device, std::string("STAGE/") + c.name + ".tsn");
+    ASSERT_NE(stage.Skybox(), nullptr);
+    device.ClearRecords();
+    stage.Draw(device);
+    EXPECT_EQ(device.Draws().size(), c.draws);
+    // Depth writes are on again whether or not the sky was drawn.
+    EXPECT_EQ(device.State().Get(render::RenderState::ZWriteEnable), 1u);
+  }
+}
+
+TEST_F(StageTest, LoadingAgainRestartsTheReflectionWalk) {
+  // Three placed models with reflective materials get a dynamic cube map
+  // each; one is re-rendered per frame, walking down the list.
+  settings.SetInt(SettingId::CUBEMAPPING, 1);
+  settings.SetInt(SettingId::DYNAMICREFLECTIONS, 1);
+  formats::TmdFile shiny = Model();
+  shiny.textures = {{"CHROME.PNG", 0}};
+  shiny.materials = {test::MaterialWith("chrome", {-1, -1, 0, -1, -1, -1, -1})};
+  WriteModel("STAGE/SHINY.TMD", shiny);
+  formats::TsnFile file;
+  file.helpers = {Helper("A", {0, 0, 0}, "SHINY.TMD"), Helper("B", {5, 0, 0}, "SHINY.TMD"),
+                  Helper("C", {-5, 0, 0}, "SHINY.TMD")};
+  WriteStage(file);
+
+  auto stage = std::make_unique<CStage>(settings, resources);
+  const auto refreshed = [&]() -> int {
+    device.ClearRecords();
+    stage->PrepareReflections(device);
+    for (const render::Record& record : device.Records()) {
+      if (record.kind != render::RecordKind::BeginRenderTarget) continue;
+      for (std::size_t i = 0; i < stage->Models().size(); ++i)
+        if (stage->Models()[i].cube && record.texture == stage->Models()[i].cube->GetTexture()) return int(i);
+    }
+    return -1;
+  };
+  stage->Load(device, "STAGE/stage.tsn");
+  ASSERT_EQ(stage->Models().size(), 3u);
+  for (const ModelInstance& instance : stage->Models()) ASSERT_TRUE(instance.dynamicCube);
+  EXPECT_EQ(refreshed(), 0);
+  EXPECT_EQ(refreshed(), 1);
+  // A new stage starts at the head of its own list, not after the cursor
+  // the previous one left.
+  stage->Load(device, "STAGE/stage.tsn");
+  EXPECT_EQ(refreshed(), 0);
+  EXPECT_EQ(refreshed(), 1);
+  EXPECT_EQ(refreshed(), 2);
+  EXPECT_EQ(refreshed(), 0);
+}
+
 TEST_F(StageTest, ReflectionWalkIsBoundedAndWraps) {
   const auto all = [](std::size_t) { return true; };
   const auto none = [](std::size_t) { return false; };
@@ -234,6 +309,99 @@ TEST_F(StageTest, LightMapsAndMirrorPlanes) {
   EXPECT_NEAR(std::abs(loaded.Mirrors()[0].plane.z), 1.0f, 1e-5f);
   EXPECT_NEAR(loaded.Mirrors()[0].plane.w, 0.0f, 1e-5f);
   EXPECT_NE(loaded.Mirrors()[0].material->GetRenderTargetTexture(), nullptr);
+}
+
+TEST_F(StageTest, NormalMappedMeshesKeepTangentFrames) {
+  // A floor quad facing up with u growing along +x and the file's v along
+  // +z (so the picture's v grows towards -z): tangent +x, binormal = normal
+  // x tangent = -z, normal +y; from the file's normals or, without them,
+  // from the faces. A mesh without normal-mapped subsets keeps no frames.
+  const formats::PackedNormal up = formats::EncodeNormal(0, 0, 1); // exact: +y once swapped
+  auto quad = [&](std::uint16_t material, bool normals) {
+    test::MeshBuilder builder;
+    builder.Vertex(-1, 0, -1, 0, 0, up)
+        .Vertex(1, 0, -1, 1, 0, up)
+        .Vertex(1, 0, 1, 1, 1, up)
+        .Vertex(-1, 0, 1, 0, 1, up)
+        .Face(0, 1, 2, material)
+        .Face(0, 2, 3, material);
+    if (!normals) builder.NoNormals();
+    return builder.Build();
+  };
+  formats::TsnFile file;
+  file.textures = {{"BASE.PNG", 0}, {"BUMP.PNG", 1}};
+  file.materials = {test::MaterialWith("bumpy", {0, -1, -1, -1, 1, -1, -1}),
+                    test::MaterialWith("plain", {0, -1, -1, -1, -1, -1, -1})};
+  file.meshes = {quad(0, true), quad(0, false), quad(1, true)};
+  WriteStage(file);
+  auto stage = LoadStage();
+  const std::vector<scene::SceneMesh>& meshes = stage->Scene()->Meshes();
+  ASSERT_EQ(meshes.size(), 3u);
+  for (std::size_t m = 0; m < 2; ++m) {
+    SCOPED_TRACE(m);
+    const scene::SceneMesh& mesh = meshes[m];
+    ASSERT_EQ(mesh.tangents.size(), mesh.vertexCount);
+    ASSERT_EQ(mesh.binormals.size(), mesh.vertexCount);
+    ASSERT_EQ(mesh.normals.size(), mesh.vertexCount);
+    for (std::size_t v = 0; v < mesh.vertexCount; ++v) {
+      EXPECT_NEAR(render::Length(mesh.tangents[v] - Vec3{1, 0, 0}), 0.0f, 1e-3f) << v;
+      EXPECT_NEAR(render::Length(mesh.binormals[v] - Vec3{0, 0, -1}), 0.0f, 1e-3f) << v;
+      EXPECT_NEAR(render::Length(mesh.normals[v] - Vec3{0, 1, 0}), 0.0f, 1e-3f) << v;
+    }
+  }
+  EXPECT_TRUE(meshes[2].tangents.empty());
+}
+
+// A video that only counts the time it was given.
+class FakeVideo final : public render::VideoSource {
+public:
+  FakeVideo(std::unique_ptr<render::Texture> texture, float* seconds)
+      : texture_(std::move(texture)), seconds_(seconds) {}
+  bool IsLoaded() const override { return true; }
+  std::uint32_t Width() const override { return 16; }
+  std::uint32_t Height() const override { return 8; }
+  render::Texture* GetTexture() const override { return texture_.get(); }
+  void Update(float seconds) override { *seconds_ += seconds; }
+
+private:
+  std::unique_ptr<render::Texture> texture_;
+  float* seconds_;
+};
+
+TEST_F(StageTest, VideoScreenShowsTheClipFromItsSubfolder) {
+  // The screen's texture names a clip in a folder beside the scene; the
+  // material plays it through the resource manager, which advances it, and
+  // the scene draws its current picture.
+  std::vector<std::string> opened;
+  float played = 0;
+  render::Texture* picture = nullptr;
+  resources.SetVideoFactory([&](render::Device& d, const std::string& path) {
+    opened.push_back(path);
+    auto texture = d.CreateTexture(16, 8, 1, render::PixelFormat::A8R8G8B8);
+    picture = texture.get();
+    return render::MakeResourcePtr<render::VideoSource>(std::make_unique<FakeVideo>(std::move(texture), &played));
+  });
+  dir.Write("STAGE/VIDEO/clip.avi", std::vector<std::uint8_t>{1});
+  formats::TsnFile file;
+  file.textures = {{"VIDEO/clip.avi", 0}};
+  file.materials = {test::MaterialWith("screen", {0, -1, -1, -1, -1, -1, -1})};
+  file.meshes = {test::TriangleAt(0, 0)};
+  file.helpers = {Helper("CameraTarget", {0, 0, 0})};
+  WriteStage(file);
+  auto stage = LoadStage();
+
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], resources.NormalizeKey("STAGE/VIDEO/CLIP.AVI"));
+  const CMaterial* screen = stage->Scene()->Subsets().at(0).material;
+  ASSERT_NE(screen, nullptr);
+  EXPECT_NE(screen->GetBaseVideo(), nullptr);
+  resources.Update(0.5f);
+  EXPECT_FLOAT_EQ(played, 0.5f);
+  device.ClearRecords();
+  stage->Draw(device);
+  const std::vector<const render::Record*> draws = device.Draws();
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0]->state->textures[0], picture);
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 // brick walls, the band's curtain, the drum riser; placed models named by
 // helper nodes (truss, speaker stacks that place their own cabinets, drums,
 // a chrome mirror ball, the swinging moving heads, the night sky above the
-// open roof, the guitarist when the characters exist), coloured lights and
-// a camera path that sweeps in front of the stage.
+// open roof, the guitarist when the characters exist), the video screen over
+// the band showing STAGE/VIDEO/screen.avi, coloured lights and a camera path
+// that sweeps in front of the stage.
 //
 // There is no scene exporter yet: the geometry and materials go through the
 // model exporter and are written as a scene with the formats writer, the
@@ -26,6 +27,11 @@ namespace content::venue {
 namespace {
 
 constexpr float kDeckHalfWidth = 220.0f, kDeckDepth = 220.0f, kFloorY = -40.0f;
+// The video screen: its width, lower edge and depth (hanging from the back
+// beam of the truss, above the name on the curtain), and the clip it shows
+// (STAGE/VIDEO/screen.avi).
+constexpr float kScreenWidth = 160.0f, kScreenBottom = 136.0f, kScreenZ = 192.0f;
+constexpr const char* kScreenVideo = "screen.avi";
 
 MaterialSpec Textured(const std::string& name, const std::string& image) {
   MaterialSpec spec;
@@ -124,10 +130,24 @@ bool BuildScene(formats::TsnFile& tsn) {
   scene.AddMesh("Walls", bricks, scene.AddMaterial(Textured("Bricks", "bricks.png")));
   scene.AddMesh("Riser", Box({-72, 0, 128}, {72, 16, 206}, {0, 0, 2, 1}),
                 scene.AddMaterial(Textured("Riser", "carpet.png")));
+  // The video screen over the band in a dark frame; 16:9 like the clip.
+  const float halfWidth = kScreenWidth / 2, top = kScreenBottom + kScreenWidth * 9 / 16;
+  scene.AddMesh(
+      "ScreenFrame",
+      Box({-halfWidth - 5, kScreenBottom - 5, kScreenZ + 0.5f}, {halfWidth + 5, top + 5, kScreenZ + 5}, {0, 0, 2, 1}),
+      scene.AddMaterial(Textured("ScreenFrame", "deckfront.png")));
+  scene.AddMesh("Screen",
+                Quad({-halfWidth, kScreenBottom, kScreenZ}, {halfWidth, kScreenBottom, kScreenZ},
+                     {halfWidth, top, kScreenZ}, {-halfWidth, top, kScreenZ}),
+                scene.AddMaterial(Textured("Screen", kScreenVideo)));
 
   formats::TmdFile exported;
   if (!BuildModelFile(scene, exported)) return false;
   static_cast<formats::ModelContent&>(tsn) = exported;
+  // The exporter keeps file names only; the clip lives in its own folder
+  // next to the scene.
+  for (formats::TextureEntry& texture : tsn.textures)
+    if (texture.name == kScreenVideo) texture.name = std::string("VIDEO/") + kScreenVideo;
   tsn.ambient = {0.10f, 0.10f, 0.12f};
   tsn.background = {0.22f, 0.16f, 0.24f};
 
@@ -164,7 +184,7 @@ bool BuildScene(formats::TsnFile& tsn) {
       Helper("StackRight", {172, 0, 58}, "MODELS/stack.tmd"),
       Helper("Combo01", {-100, 0, 150}, "MODELS/cabinet.tmd"),
       Helper("Drums01", {0, 16, 168}, "MODELS/drums.tmd"),
-      Helper("MirrorBall01", {0, 172, 112}, "MODELS/mirrorball.tmd"),
+      Helper("MirrorBall01", {0, 210, 40}, "MODELS/mirrorball.tmd"),
       Helper("LightRig01", {0, 0, 0}, "MODELS/movingheads.tam"),
       Helper("Guitarist", {-105, 0, 80}, "CHARACTERS/guitarist.tsm"),
   };

@@ -1,7 +1,8 @@
 // strumvale-tool render-test --stage DATA_DIR OUT.png [--time T]: draws the
 // venue of a data directory ("STAGE/stage.tsn") as the play screen does,
-// from its camera path at T seconds (animations advanced to the same time),
-// with its mirrors and cube maps rendered first.
+// from its camera path at T seconds (animations, videos and texture
+// animations advanced to the same time), with its mirrors and cube maps
+// rendered first.
 
 #include "command.h"
 
@@ -14,6 +15,7 @@
 #include "offscreen_device.h"
 #include "render/device.h"
 #include "render/ref_manager.h"
+#include "render/video_texture.h"
 #include "scene/scene_geometry.h"
 #include "scene/stage.h"
 #include "settings/settings.h"
@@ -61,10 +63,17 @@ int RunRenderTestStage(const Args& args) {
     settings.SetInt(SettingId::SCREENWIDTH, static_cast<int>(kWidth));
     settings.SetInt(SettingId::SCREENHEIGHT, static_cast<int>(kHeight));
     CRefManager resources(&settings, folder);
+    render::InstallVideoTextures(resources);
     CStage stage(settings, resources);
     stage.Load(device, "STAGE/stage.tsn");
     loaded = stage.HasContent();
-    for (float t = 0.0f; t + kStep <= time; t += kStep) stage.Update(kStep);
+    // Videos and texture animations advance with the stage, as in the game.
+    for (float t = 0.0f; t + kStep <= time; t += kStep) {
+      resources.Update(kStep);
+      stage.Update(kStep);
+    }
+    // As after the game's first frame, a video shows a picture even at 0 s.
+    resources.Update(0.0f);
     stage.Update(0.0f);
 
     device.BeginScene();
