@@ -62,6 +62,14 @@ void PrepareChild(pid_t parent, const ChildOptions& options, std::uint64_t mappe
       }
     }
   }
+  if (options.quiet) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      ::close(null);
+    }
+  }
   // An orphaned child is not left running.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(EXIT_FAILURE);
@@ -172,7 +180,7 @@ std::string DescribeChildEnd(const ChildOutcome& outcome, const ChildOptions& op
       return "exit code " + std::to_string(outcome.exitCode);
     case ChildOutcome::End::Signalled: {
       const char* name = ::strsignal(outcome.signal);
-      return "signal " + std::to_string(outcome.signal) + (name ? std::string(" (") + name + ")" : std::string());
+      return "signal " + std::to_string(outcome.signal) + (name ? std::string(", ") + name : std::string());
     }
     case ChildOutcome::End::SanitizerStopped:
       return "a sanitizer error";

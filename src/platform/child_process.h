@@ -28,6 +28,9 @@ struct ChildOptions {
   // allocation past it fails in the child instead of growing the machine's
   // memory use, or a fuzzer's allocation limit being hit in the child.
   std::uint64_t extraAddressSpaceBytes = 0;
+  // The child's standard output and error go to /dev/null (a sanitizer's
+  // report included).
+  bool quiet = false;
 };
 
 struct ChildOutcome {
@@ -63,8 +66,8 @@ ChildOutcome RunInChild(const std::function<int()>& body, const ChildOptions& op
 // nothing elsewhere.
 void MarkChildStage(int stage);
 
-// How the child ended, in words: "exit code 3", "signal 11 (Segmentation
-// fault)", "a sanitizer error", "killed after 2 seconds", ...
+// How the child ended, in words: "exit code 3", "signal 11, Segmentation
+// fault", "a sanitizer error", "killed after 2 seconds", ...
 std::string DescribeChildEnd(const ChildOutcome& outcome, const ChildOptions& options = {});
 
 } // namespace platform

@@ -160,22 +160,46 @@ TEST(ChildProcess, ASanitizerReportEndsTheChildWithItsOwnCode) {
   EXPECT_EQ(platform::DescribeChildEnd(outcome), "a sanitizer error");
 }
 
-TEST(ChildProcess, AddressSpaceLimitFailsLargeAllocationsInTheChildOnly) {
+// Mapping a gigabyte fails past a budget of 256 MB, in the child only.
+bool MapsAGigabyte() {
+  void* large = ::mmap(nullptr, std::size_t{1} << 30, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (large == MAP_FAILED) return false;
+  ::munmap(large, std::size_t{1} << 30);
+  return true;
+}
+
+TEST(ChildProcess, AnAddressSpaceBudgetBindsTheChildOnly) {
   const platform::ChildOptions options{.extraAddressSpaceBytes = std::uint64_t{256} << 20};
-  platform::ChildOutcome outcome = platform::RunInChild(
-      [] {
-        void* large = std::malloc(std::size_t{1} << 30);
-        const bool failed = large == nullptr;
-        std::free(large);
-        return failed ? 0 : 1;
-      },
-      options);
-  // A sanitizer may report the failed allocation instead of returning null.
-  EXPECT_TRUE((outcome.end == End::Exited && outcome.exitCode == 0) || outcome.end == End::SanitizerStopped)
-      << platform::DescribeChildEnd(outcome);
-  void* large = std::malloc(std::size_t{1} << 30);
-  EXPECT_NE(large, nullptr);
-  std::free(large);
+  platform::ChildOutcome outcome = platform::RunInChild([] { return MapsAGigabyte() ? 1 : 0; }, options);
+  EXPECT_EQ(outcome.end, End::Exited);
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(platform::RunInChild([] { return MapsAGigabyte() ? 1 : 0; }).exitCode, 1);
+  EXPECT_TRUE(MapsAGigabyte());
+}
+
+TEST(ChildProcess, AQuietChildWritesNothingToTheSharedOutput) {
+  test::TempDir dir;
+  const std::string path = dir.File("stdout.txt");
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  ::dup2(::fileno(file), STDOUT_FILENO);
+  auto speak = [](const char* text) {
+    return [text] {
+      std::printf("%s", text);
+      return 0;
+    };
+  };
+  platform::ChildOptions quiet;
+  quiet.quiet = true;
+  platform::RunInChild(speak("heard "));
+  platform::RunInChild(speak("silenced "), quiet);
+  std::fflush(stdout);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  std::fclose(file);
+  EXPECT_EQ(dir.Read("stdout.txt"), "heard ");
 }
 
 } // namespace
