@@ -136,6 +136,12 @@ ChildOutcome RunInChild(const std::function<int()>& body, const ChildOptions& op
   auto* stage = new (shared) std::atomic<int>(0);
   const std::uint64_t mapped = options.extraAddressSpaceBytes > 0 ? MappedBytes() : 0;
   const pid_t parent = ::getpid();
+  // Children of a process that ignores SIGCHLD are reaped unseen; the
+  // default action keeps their exit status for waitpid.
+  struct sigaction childSignal {};
+  ::sigaction(SIGCHLD, nullptr, &childSignal);
+  const bool ignoredChildren = childSignal.sa_handler == SIG_IGN;
+  if (ignoredChildren) std::signal(SIGCHLD, SIG_DFL);
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -162,9 +168,15 @@ ChildOutcome RunInChild(const std::function<int()>& body, const ChildOptions& op
     } else {
       ended = WaitBlocking(pid, status);
     }
-    if (ended == pid) outcome = Classify(pid, status);
+    if (ended == pid) {
+      outcome = Classify(pid, status);
+    } else if (outcome.end != ChildOutcome::End::TimedOut) {
+      outcome.end = ChildOutcome::End::Lost;
+      outcome.pid = pid;
+    }
     outcome.stage = stage->load();
   }
+  if (ignoredChildren) std::signal(SIGCHLD, SIG_IGN);
   if (timed) ::close(hangUp[0]);
   ::munmap(shared, sizeof(std::atomic<int>));
   return outcome;
@@ -189,6 +201,8 @@ std::string DescribeChildEnd(const ChildOutcome& outcome, const ChildOptions& op
       std::snprintf(seconds, sizeof seconds, "%g", options.deadlineSeconds);
       return std::string("killed after ") + seconds + " seconds";
     }
+    case ChildOutcome::End::Lost:
+      return "ended unseen";
     case ChildOutcome::End::NotStarted:
       break;
   }

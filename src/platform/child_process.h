@@ -40,6 +40,7 @@ struct ChildOutcome {
     SanitizerStopped, // a sanitizer found an error and stopped the child
     TimedOut,         // still running at the deadline; it was killed
     NotStarted,       // the child could not be created (fork failed)
+    Lost,             // the child ran, but its end could not be learnt
   };
   End end = End::NotStarted;
   int exitCode = -1;

@@ -103,6 +103,14 @@ TEST(ChildProcess, ReportsHowTheChildEnded) {
   // The same without a deadline.
   EXPECT_EQ(platform::RunInChild(WriteToProtectedPage).signal, SIGSEGV);
   EXPECT_EQ(platform::RunInChild([] { return 5; }).exitCode, 5);
+  // A caller that ignores SIGCHLD still learns the end, and keeps ignoring.
+  std::signal(SIGCHLD, SIG_IGN);
+  EXPECT_EQ(platform::RunInChild([] { return 6; }).exitCode, 6);
+  EXPECT_EQ(platform::RunInChild([] { return 6; }, {.deadlineSeconds = 20.0}).exitCode, 6);
+  struct sigaction childSignal {};
+  sigaction(SIGCHLD, nullptr, &childSignal);
+  EXPECT_EQ(childSignal.sa_handler, SIG_IGN);
+  std::signal(SIGCHLD, SIG_DFL);
 }
 
 TEST(ChildProcess, AChildPastItsDeadlineIsKilled) {
