@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::array<const char*, 6> kHints{"gltf", "obj", "fbx", "3ds", "dae", "glb"};
   if (size < 2) return 0;
   const char* hint = kHints[data[0] % kHints.size()];
-  const std::span<const std::uint8_t> bytes(data + 1, size - 1);
-  if (!fuzz::ImportSurvives([&] { assimp_host::ProbeImportFromMemory(bytes, hint, {}); })) return 0;
-  assimp_host::LoadResult loaded = assimp_host::LoadSceneFromMemory(bytes, hint, {});
+  const std::span<const std::uint8_t> input(data + 1, size - 1);
+  if (!fuzz::ImportSurvives([&] { assimp_host::ProbeImportFromMemory(input, hint, {}); })) return 0;
+  assimp_host::LoadResult loaded = assimp_host::LoadSceneFromMemory(input, hint, {});
   if (!loaded.scene) return 0;
   SilentUI ui;
   ExportOptions options = ExportOptions::Defaults(ExporterKind::TMD);
