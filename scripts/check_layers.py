@@ -22,7 +22,7 @@ import tempfile
 # gets its line here.
 TIERS = [
     ["base"],
-    ["formats", "platform"],
+    ["formats", "platform", "platform_process"],
     ["settings"],
     ["render", "render_gl", "render_null", "audio", "input"],
     ["model", "scene", "skin", "effects", "overlay"],

@@ -2,12 +2,14 @@
 // light-map shells, cameras) into the skinned mesh, skinned animation and
 // scene exporters. The first byte picks the format the importer is told to
 // expect; the rest is the file. Every file built must read back through its
-// reader. Nothing is written to disk.
+// reader. Nothing is written to disk. Inputs that crash the system's
+// libassimp are skipped (import_probe.h).
 
 #include "exporters/SMAExporter/export_tsa.h"
 #include "exporters/SMSExporter/export_tsm.h"
 #include "exporters/SceneExporter/export_tsn.h"
 #include "exporters/hosts/assimp/assimp_scene.h"
+#include "import_probe.h"
 
 #include <array>
 #include <cstddef>
@@ -34,8 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* hint = kHints[data[0] % kHints.size()];
   assimp_host::LoadOptions options;
   options.lightMapShells = true; // the scene exporter's reading
-  assimp_host::LoadResult loaded =
-      assimp_host::LoadSceneFromMemory(std::span<const std::uint8_t>(data + 1, size - 1), hint, options);
+  const std::span<const std::uint8_t> bytes(data + 1, size - 1);
+  if (!fuzz::ImportSurvives([&] { assimp_host::ProbeImportFromMemory(bytes, hint, options); })) return 0;
+  assimp_host::LoadResult loaded = assimp_host::LoadSceneFromMemory(bytes, hint, options);
   if (!loaded.scene) return 0;
   SilentUI ui;
 

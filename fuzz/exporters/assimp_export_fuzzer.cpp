@@ -2,11 +2,13 @@
 // The first byte picks the format the importer is told to expect (the
 // formats content authors bring: glTF, OBJ, FBX, 3DS, Collada); the rest is
 // the file. Nothing is written to disk. Leaks and slow parses inside the
-// system's libassimp are its own (run with -detect_leaks=0).
+// system's libassimp are its own (run with -detect_leaks=0), and so are its
+// crashes: import_probe.h skips the inputs that crash it.
 
 #include "exporters/MDLExporter/export_tmd.h"
 #include "exporters/hosts/assimp/assimp_scene.h"
 #include "formats/tmd.h"
+#include "import_probe.h"
 
 #include <array>
 #include <cstddef>
@@ -17,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::array<const char*, 6> kHints{"gltf", "obj", "fbx", "3ds", "dae", "glb"};
   if (size < 2) return 0;
   const char* hint = kHints[data[0] % kHints.size()];
-  assimp_host::LoadResult loaded =
-      assimp_host::LoadSceneFromMemory(std::span<const std::uint8_t>(data + 1, size - 1), hint, {});
+  const std::span<const std::uint8_t> input(data + 1, size - 1);
+  if (!fuzz::ImportSurvives([&] { assimp_host::ProbeImportFromMemory(input, hint, {}); })) return 0;
+  assimp_host::LoadResult loaded = assimp_host::LoadSceneFromMemory(input, hint, {});
   if (!loaded.scene) return 0;
   SilentUI ui;
   ExportOptions options = ExportOptions::Defaults(ExporterKind::TMD);

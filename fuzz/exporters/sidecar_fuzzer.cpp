@@ -3,12 +3,15 @@
 // own writers); the rest, up to the first zero byte, is the sidecar JSON
 // beside it, and what follows the zero byte is the OBJ's material library.
 // The sidecar is parsed on its own too. Leaks and slow parses inside the
-// system's libassimp are its own (run with -detect_leaks=0).
+// system's libassimp are its own (run with -detect_leaks=0), and so are its
+// crashes (a material library with a map ahead of its first material):
+// import_probe.h skips the inputs that crash it.
 
 #include "exporters/hosts/assimp/assimp_scene.h"
 #include "exporters/hosts/assimp/sidecar.h"
 #include "exporters/real_files.h"
 #include "fuzz_file.h"
+#include "import_probe.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteScratch("cube.mtl", nullptr, 0);
 
   LoadOptions options;
+  if (!fuzz::ImportSurvives([&] { ProbeImport(path, options); })) return 0;
   LoadResult loaded = LoadScene(path, options);
   if (!loaded.scene && loaded.error.empty()) std::abort();
   return 0;

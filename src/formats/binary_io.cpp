@@ -1,10 +1,13 @@
 #include "formats/binary_io.h"
+#include "formats/atomic_write.h"
 
 #include <unistd.h>
 #include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 namespace formats {
 
@@ -125,8 +128,24 @@ void ByteWriter::PatchU32(std::size_t offset, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) bytes_[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
+std::string AtomicWriteTempPath(const std::string& path, int pid) { return path + ".tmp" + std::to_string(pid); }
+
+std::size_t RemoveAtomicWriteLeftovers(const std::string& folder, int pid) {
+  const std::string suffix = AtomicWriteTempPath("", pid);
+  std::error_code ec;
+  std::vector<std::filesystem::path> leftovers;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() > suffix.size() && name.ends_with(suffix) && it->is_regular_file(ec))
+      leftovers.push_back(it->path());
+  }
+  std::size_t removed = 0;
+  for (const std::filesystem::path& path : leftovers) removed += std::filesystem::remove(path, ec) ? 1 : 0;
+  return removed;
+}
+
 bool WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::string temp = path + ".tmp" + std::to_string(::getpid());
+  std::string temp = AtomicWriteTempPath(path, static_cast<int>(::getpid()));
   std::FILE* file = std::fopen(temp.c_str(), "wb");
   if (!file) return false;
   bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

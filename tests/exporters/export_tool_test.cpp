@@ -2,9 +2,12 @@
 // codes with their messages, textures written after the model, warnings and
 // the summary line.
 
+#include "exporters/hosts/assimp/assimp_scene.h"
 #include "formats/tmd.h"
 #include "model_check.h"
+#include "platform/child_process.h"
 #include "real_files.h"
+#include "rig_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -51,9 +55,28 @@ TEST(ExportToolLine, HelpExplainsEveryOptionOnStdout) {
   ToolRun help = Tool(dir, "--help");
   EXPECT_EQ(help.code, 0);
   EXPECT_TRUE(help.err.empty()) << help.err;
-  for (const char* part : {"--scale", "--no-normals", "--preserve-order", "--no-merge", "--selected", "--fbx-raw-units",
-                           "--copy-textures", "--overwrite-textures", "--time-limit", "--no-warnings", "Exit codes",
-                           "glTF", "FBX", "OBJ", "3DS", "Collada", "Textures:", "selected\": true"}) {
+  for (const char* part : {"--scale",
+                           "--no-normals",
+                           "--preserve-order",
+                           "--no-merge",
+                           "--selected",
+                           "--fbx-raw-units",
+                           "--copy-textures",
+                           "--overwrite-textures",
+                           "--time-limit",
+                           "--no-warnings",
+                           "Exit codes",
+                           "glTF",
+                           "FBX",
+                           "OBJ",
+                           "3DS",
+                           "Collada",
+                           "Textures:",
+                           "selected\": true",
+                           "tsm INPUT",
+                           "tsa INPUT",
+                           "tsn INPUT",
+                           "crashes the\nimporter"}) {
     EXPECT_TRUE(Has(help.out, part)) << part;
   }
   EXPECT_EQ(Tool(dir, "tmd --help").code, 0);
@@ -208,6 +231,81 @@ TEST(ExportToolLine, ModelsTheGameCannotLoadAreRefused) {
   EXPECT_EQ(run.code, 4);
   EXPECT_TRUE(Has(run.err, "66000 vertices")) << run.err;
   EXPECT_FALSE(std::filesystem::exists(dir.File("shards.tmd")));
+}
+
+// The files in `dir` (names only).
+std::set<std::string> FilesIn(const test::TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.insert(entry.path().filename());
+  return names;
+}
+
+TEST(ExportToolLine, AFileThatCrashesTheImporterIsRefusedAndLeavesNothing) {
+  test::TempDir dir;
+  // A material library whose colour and texture map come before its first
+  // material: libassimp 5.2.5 writes the map into a material that does not
+  // exist.
+  dir.Write("cube.mtl", "Kd 1 0 0\nmap_Kd red.png\n" + test::ObjCubeMtl());
+  const std::string input = dir.Write("cube.obj", test::ObjCube());
+  const platform::ChildOutcome direct = platform::RunInChild([&] {
+    exporters::assimp_host::ProbeImport(input, {});
+    return 0;
+  });
+  if (!direct.Crashed()) GTEST_SKIP() << "this libassimp reads the file: " << platform::DescribeChildEnd(direct);
+
+  const std::set<std::string> before = FilesIn(dir);
+  const std::pair<std::string, std::string> commands[] = {
+      {"tmd", ""}, {"tsm", " --all-objects"}, {"tsa", " --all-objects"}, {"tsn", ""}};
+  for (const auto& [command, options] : commands) {
+    SCOPED_TRACE(command);
+    const std::string output = dir.File("cube." + command);
+    ToolRun run = Tool(dir, command + " " + input + " " + output + options);
+    EXPECT_EQ(run.code, 4);
+    EXPECT_TRUE(Has(run.err, "refused " + input + ": the importer crashed reading it (signal 11")) << run.err;
+    EXPECT_TRUE(Has(run.err, output + " was not written")) << run.err;
+    // No output, no temporary file: only the tool's own logs are new.
+    std::set<std::string> after = FilesIn(dir);
+    after.erase("tool.out");
+    after.erase("tool.err");
+    EXPECT_EQ(after, before);
+  }
+  // The same file with its materials in order exports.
+  dir.Write("cube.mtl", test::ObjCubeMtl());
+  EXPECT_EQ(Tool(dir, "tmd " + input + " " + dir.File("cube.tmd")).code, 0);
+}
+
+TEST(ExportToolLine, EverySubcommandEndsWithTheSameExitCodes) {
+  test::TempDir dir;
+  const std::string cube = CubeInput(dir);
+  const std::string strip = dir.Write("strip.gltf", test::GltfRiggedStrip());
+  const std::string infinite = dir.Write("far.obj", "o m_Far\nv 1e999 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  struct Case {
+    std::string arguments;
+    int code;
+    std::string message;
+  };
+  const std::string out = " " + dir.File("out.x");
+  const Case cases[] = {
+      {"tsm " + cube + out + " --all-objects", 0, ""},
+      {"tsm " + infinite + out, 4, "refused " + infinite + ": node \"m_Far\" has a non-finite"},
+      {"tsa " + infinite + out, 4, "non-finite"},
+      {"tsn " + infinite + out, 4, "non-finite"},
+      // Two million samples are more than an animation file takes.
+      {"tsa " + strip + out + " --all-objects --compression 0 --frames 0-2000000", 4, "refused " + strip},
+      {"tsm " + cube + out, 3, "nothing to export"},
+      {"tsa " + cube + out, 3, "nothing to export"},
+      {"tsn " + cube + out + " --selected", 3, "no node is selected"},
+      {"tsm " + dir.File("missing.obj") + out + " --all-objects", 2, "cannot read"},
+      {"tsn " + cube + " " + dir.File("no/such/folder/out.x"), 1, "was not written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    ToolRun run = Tool(dir, c.arguments);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_TRUE(Has(run.err, c.message)) << run.err;
+    EXPECT_EQ(std::filesystem::exists(dir.File("out.x")), c.code == 0);
+    std::filesystem::remove(dir.File("out.x"));
+  }
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "formats/binary_io.h"
 #include "base/file_io.h"
+#include "formats/atomic_write.h"
 
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -105,6 +108,26 @@ TEST(BinaryIo, AtomicWriteToMissingDirectoryFailsAndReadRespectsLimit) {
   std::vector<std::uint8_t> back;
   EXPECT_FALSE(base::ReadFileBytes(path, back, 63));
   EXPECT_TRUE(base::ReadFileBytes(path, back, 64));
+}
+
+TEST(BinaryIo, LeftoversOfAKilledAtomicWriteAreFoundByProcess) {
+  test::TempDir dir;
+  const std::string model = dir.File("model.tmd");
+  EXPECT_EQ(formats::AtomicWriteTempPath(model, 4321), model + ".tmp4321");
+  dir.Write("model.tmd.tmp4321", "half a model");
+  dir.Write("skin.png.tmp4321", "half an image");
+  dir.Write("model.tmd.tmp43210", "another process");
+  dir.Write("model.tmd.tmp432", "another process");
+  dir.Write("model.tmd", "the old model");
+  dir.Write(".tmp4321x", "not a temporary file");
+  std::filesystem::create_directory(dir.File("folder.tmp4321"));
+  EXPECT_EQ(formats::RemoveAtomicWriteLeftovers(dir.Path(), 4321), 2u);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("model.tmd.tmp4321")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("skin.png.tmp4321")));
+  for (const char* kept : {"model.tmd.tmp43210", "model.tmd.tmp432", "model.tmd", ".tmp4321x", "folder.tmp4321"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir.File(kept))) << kept;
+  }
+  EXPECT_EQ(formats::RemoveAtomicWriteLeftovers(dir.File("no/such/folder"), 4321), 0u);
 }
 
 } // namespace

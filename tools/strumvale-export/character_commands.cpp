@@ -1,10 +1,15 @@
 #include "character_commands.h"
 
+#include "contained_export.h"
+#include "exit_codes.h"
+
+#include "exporters/MDLExporter/export_tmd.h"
 #include "exporters/SMAExporter/export_tsa.h"
 #include "exporters/SMSExporter/export_tsm.h"
 #include "exporters/SceneExporter/export_tsn.h"
 #include "exporters/common/text.h"
 #include "exporters/hosts/assimp/assimp_scene.h"
+#include "formats/binary_io.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +21,6 @@ namespace export_tool {
 namespace {
 
 using namespace exporters;
-
-constexpr int kExitOk = 0;
-constexpr int kExitCannotWrite = 1;
-constexpr int kExitCannotRead = 2;
 
 // Message boxes and warnings go to stderr; debug lines only with
 // STRUMVALE_TRACE=1.
@@ -146,9 +147,63 @@ void HintWhenNoMeshes(const ExportContext& context) {
                meshes.empty() ? "" : ". Mesh nodes in the file: ", meshes.c_str());
 }
 
-int Run(ExporterKind kind, const std::vector<std::string>& args) {
-  Parsed parsed;
-  if (int code = ParseFlags(kind, args, parsed); code >= 0) return code;
+// The skinned mesh or animation of `context`; the exit code.
+int ExportCharacter(ExporterKind kind, const ExportContext& context, const std::string& input) {
+  HostUI& ui = *context.ui;
+  ExportProgress progress(ui);
+  ErrorReport errors;
+  BuildResult result = BuildResult::NoData;
+  std::vector<std::uint8_t> bytes;
+  if (kind == ExporterKind::TSM) {
+    formats::TsmFile file;
+    result = BuildTsmFile(context, file, errors, progress);
+    if (result == BuildResult::Built) bytes = formats::WriteTsm(file);
+  } else {
+    formats::TsaFile file;
+    result = BuildTsaFile(context, file, errors, progress);
+    if (result == BuildResult::Built) bytes = formats::WriteTsa(file);
+  }
+  if (result == BuildResult::NoData) {
+    std::fprintf(stderr, "strumvale-export: nothing to export: no node passes the name and tag rules\n");
+    return kExitNothingToExport;
+  }
+  const bool written = result == BuildResult::Built && formats::WriteFileAtomic(context.fileName, bytes);
+  errors.Show(Descriptor(kind), ui);
+  if (result == BuildResult::Refused) {
+    std::fprintf(stderr, "strumvale-export: refused %s: the errors above make the file unusable; %s was not written\n",
+                 input.c_str(), context.fileName.c_str());
+    return kExitRefused;
+  }
+  if (!written) {
+    std::fprintf(stderr, "strumvale-export: %s was not written\n", context.fileName.c_str());
+    return kExitCannotWrite;
+  }
+  return kExitOk;
+}
+
+// The scene of `context`; the exit code.
+int ExportScene(const ExportContext& context) {
+  MySceneEnumProc list(*context.scene, context.selectedOnly, EntersModelNodeList);
+  if (list.Count() == 0) {
+    std::fprintf(stderr, "strumvale-export: nothing to export: %s\n",
+                 context.selectedOnly ? "no node is selected (the sidecar's \"selected\" flags choose them)"
+                                      : "every node is hidden, or the file has no meshes, lights or helpers");
+    return kExitNothingToExport;
+  }
+  ExportProgress progress(*context.ui);
+  ErrorReport errors;
+  formats::TsnFile file;
+  BuildTsnFile(context, file, errors, progress);
+  if (!formats::WriteFileAtomic(context.fileName, formats::WriteTsn(file))) {
+    std::fprintf(stderr, "strumvale-export: %s was not written\n", context.fileName.c_str());
+    return kExitCannotWrite;
+  }
+  errors.Show(Descriptor(ExporterKind::TSN), *context.ui);
+  return kExitOk;
+}
+
+// Reads the input and writes the file of `kind`; the exit code.
+int Export(ExporterKind kind, const Parsed& parsed) {
   assimp_host::LoadOptions load;
   std::filesystem::path target(parsed.output);
   load.textureDirectory = target.has_parent_path() ? target.parent_path().string() : ".";
@@ -156,31 +211,31 @@ int Run(ExporterKind kind, const std::vector<std::string>& args) {
   load.fbxUnitsToMetres = !parsed.fbxRawUnits;
   load.lightMapShells = kind == ExporterKind::TSN;
   assimp_host::LoadResult loaded = assimp_host::LoadScene(parsed.input, load);
+  MarkStage(kStageImported);
   if (!loaded.scene) {
-    std::fprintf(stderr, "strumvale-export: cannot read %s: %s\n", parsed.input.c_str(), loaded.error.c_str());
-    return kExitCannotRead;
+    std::fprintf(stderr, "strumvale-export: %s %s: %s\n", loaded.refused ? "refused" : "cannot read",
+                 parsed.input.c_str(), loaded.error.c_str());
+    return loaded.refused ? kExitRefused : kExitCannotRead;
   }
   for (const std::string& warning : loaded.warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());
 
   StderrUI ui;
-  ExporterPlugin& plugin = kind == ExporterKind::TSM   ? ExportTSMPlugin()
-                           : kind == ExporterKind::TSA ? ExportTSAPlugin()
-                                                       : ExportTSNPlugin();
-  if (kind != ExporterKind::TSN) {
-    ExportContext context;
-    context.scene = loaded.scene.get();
-    context.ui = &ui;
-    context.options = &StoredOptions(kind);
-    context.ticksPerFrame = loaded.scene->GetTicksPerFrame();
-    HintWhenNoMeshes(context);
-  }
-  ExportMD3 exporter = *plugin.LibClassDesc(0)->Create();
-  int result = exporter.DoExport(parsed.output, *loaded.scene, ui, true, parsed.selected ? kExportSelected : 0);
-  if (result != kExportSucceeded) {
-    std::fprintf(stderr, "strumvale-export: %s was not written\n", parsed.output.c_str());
-    return kExitCannotWrite;
-  }
-  return kExitOk;
+  ExportContext context;
+  context.fileName = parsed.output;
+  context.scene = loaded.scene.get();
+  context.ui = &ui;
+  context.selectedOnly = parsed.selected;
+  context.ticksPerFrame = loaded.scene->GetTicksPerFrame();
+  context.options = &StoredOptions(kind);
+  if (kind == ExporterKind::TSN) return ExportScene(context);
+  HintWhenNoMeshes(context);
+  return ExportCharacter(kind, context, parsed.input);
+}
+
+int Run(ExporterKind kind, const std::vector<std::string>& args) {
+  Parsed parsed;
+  if (int code = ParseFlags(kind, args, parsed); code >= 0) return code;
+  return RunContainedExport(parsed.input, parsed.output, [&] { return Export(kind, parsed); });
 }
 
 } // namespace

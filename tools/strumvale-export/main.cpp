@@ -3,12 +3,15 @@
 //   strumvale-export tmd INPUT OUTPUT [options]   (see --help)
 //   strumvale-export matprops add|remove|show INPUT MATERIAL
 //
-// Exit codes: 0 success; 1 the target cannot be written (matprops: a
-// warning, nothing changed); 2 the input cannot be read, or bad usage; 3
-// nothing to export; 4 the model is refused (values the game cannot load).
+// Exit codes (every subcommand, see exit_codes.h): 0 success; 1 the target
+// cannot be written (matprops: a warning, nothing changed); 2 the input
+// cannot be read, or bad usage; 3 nothing to export; 4 refused (values the
+// game cannot load, or the importer crashed reading the input).
 
 #include "base/file_io.h"
 #include "character_commands.h"
+#include "contained_export.h"
+#include "exit_codes.h"
 #include "exporters/MDLExporter/export_tmd.h"
 #include "exporters/MDLExporter/game_limits.h"
 #include "exporters/hosts/assimp/assimp_scene.h"
@@ -35,11 +38,11 @@ namespace {
 
 using namespace exporters;
 
-constexpr int kExitOk = 0;
-constexpr int kExitCannotWrite = 1;
-constexpr int kExitCannotRead = 2;
-constexpr int kExitNothingToExport = 3;
-constexpr int kExitRefused = 4;
+using export_tool::kExitCannotRead;
+using export_tool::kExitCannotWrite;
+using export_tool::kExitNothingToExport;
+using export_tool::kExitOk;
+using export_tool::kExitRefused;
 
 // Address space the tool may use: a hostile file then fails an allocation
 // (Assimp reports it) instead of taking the machine's memory. Not set under
@@ -131,9 +134,11 @@ void Help() {
       "\n"
       "usage: strumvale-export tmd INPUT OUTPUT [options]\n"
       "       strumvale-export matprops add|remove|show INPUT MATERIAL\n"
+      "%s"
       "\n"
       "tmd writes INPUT as a static model (.tmd): its meshes, materials, texture\n"
-      "names, lights, helpers (empty nodes) and the sidecar's splines.\n"
+      "names, lights, helpers (empty nodes) and the sidecar's splines. tsm, tsa and\n"
+      "tsn write a skinned mesh, a skinned animation and a scene.\n"
       "INPUT formats: glTF (.gltf, .glb), FBX, OBJ (with its .mtl), 3DS, Collada (.dae).\n"
       "The sidecar INPUT.strumvale.json adds material properties, splines, user text\n"
       "and the hidden and selected flags (docs/sidecar.md).\n"
@@ -167,17 +172,24 @@ void Help() {
       "game lacks, sidecar entries that match nothing. A summary line follows a\n"
       "successful export on stdout.\n"
       "\n"
-      "Exit codes:\n"
-      "  0  the model was written\n"
+      "INPUT is read and exported in a process of its own: a file that crashes the\n"
+      "importer is refused (exit code 4) and leaves no file behind.\n"
+      "\n"
+      "Exit codes (tmd, tsm, tsa and tsn alike):\n"
+      "  0  the file was written\n"
       "  1  OUTPUT (or a texture) cannot be written; the reason is printed\n"
       "  2  INPUT cannot be read (missing, empty, truncated, not a 3D file, past\n"
       "     --time-limit), or bad usage\n"
-      "  3  nothing to export (nothing selected, or every node hidden)\n"
+      "  3  nothing to export (nothing selected, every node hidden, no node passes\n"
+      "     the name rules)\n"
       "  4  refused: INPUT holds values the game cannot load (non-finite numbers, more\n"
-      "     than 65536 vertices in one model); nothing is written\n"
+      "     than 65536 vertices in one model, the errors tsm and tsa list such as\n"
+      "     duplicate bone names), or the importer crashed reading it; nothing is\n"
+      "     written\n"
       "\n"
       "matprops edits the engine material properties of one material in INPUT's\n"
-      "sidecar: add (exit 1 when present), remove and show (exit 1 when absent).\n");
+      "sidecar: add (exit 1 when present), remove and show (exit 1 when absent).\n",
+      export_tool::CharacterUsage());
 }
 
 // Ends the program with a message when an import runs past its time: Assimp
@@ -368,6 +380,8 @@ void LimitMemory() {
   }
 }
 
+int ExportTmd(const TmdArguments& arguments, const ExportOptions& options);
+
 int RunTmd(const std::vector<std::string>& args) {
   TmdArguments arguments;
   ExportOptions& options = StoredOptions(ExporterKind::TMD);
@@ -377,9 +391,6 @@ int RunTmd(const std::vector<std::string>& args) {
   }
   const std::string& input = arguments.input;
   const std::string& output = arguments.output;
-  auto warn = [&](const std::string& text) {
-    if (arguments.warnings) std::fprintf(stderr, "warning: %s\n", text.c_str());
-  };
   if (SameFile(input, output)) {
     std::fprintf(stderr, "strumvale-export: OUTPUT is the input file %s; choose another name\n", input.c_str());
     return kExitCannotRead;
@@ -390,6 +401,16 @@ int RunTmd(const std::vector<std::string>& args) {
     return kExitCannotWrite;
   }
 
+  return export_tool::RunContainedExport(input, output, [&] { return ExportTmd(arguments, options); });
+}
+
+// Reads the input and writes the model; the exit code.
+int ExportTmd(const TmdArguments& arguments, const ExportOptions& options) {
+  const std::string& input = arguments.input;
+  const std::string& output = arguments.output;
+  auto warn = [&](const std::string& text) {
+    if (arguments.warnings) std::fprintf(stderr, "warning: %s\n", text.c_str());
+  };
   LimitMemory();
   ConsoleUI ui;
   assimp_host::LoadOptions load;
@@ -402,6 +423,7 @@ int RunTmd(const std::vector<std::string>& args) {
     ImportWatchdog watchdog(arguments.timeLimit + 5.0, input);
     loaded = assimp_host::LoadScene(input, load);
   }
+  export_tool::MarkStage(export_tool::kStageImported);
   ui.ProgressDestroy();
   if (!loaded.scene) {
     std::fprintf(stderr, "strumvale-export: %s %s: %s\n", loaded.refused ? "refused" : "cannot read", input.c_str(),
@@ -460,6 +482,7 @@ int RunTmd(const std::vector<std::string>& args) {
   for (const std::string& warning : warnings) warn(warning);
   if (!texturesOk) {
     if (!error.empty()) std::fprintf(stderr, "strumvale-export: %s\n", error.c_str());
+    std::error_code ec;
     for (const std::string& path : written) std::filesystem::remove(path, ec);
     return kExitCannotWrite;
   }

@@ -1018,4 +1018,30 @@ LoadResult LoadSceneFromMemory(std::span<const std::uint8_t> bytes, const std::s
   return Convert(ai, importer, deadline, "embedded", ".", base::EqualsNoCase(formatHint, "fbx"), options);
 }
 
+bool ProbeImport(const std::string& path, const LoadOptions& options) {
+  std::string reason;
+  if (!PrecheckInput(path, reason)) return false;
+  Assimp::Importer importer;
+  Configure(importer);
+  DeadlineHandler deadline(options);
+  importer.SetProgressHandler(&deadline);
+  const bool read = importer.ReadFile(path, kImportFlags) != nullptr;
+  importer.SetProgressHandler(nullptr);
+  return read;
+}
+
+bool ProbeImportFromMemory(std::span<const std::uint8_t> bytes, const std::string& formatHint,
+                           const LoadOptions& options) {
+  std::string reason;
+  if (bytes.empty() || !CheckGlbLayout(bytes, reason)) return false;
+  Assimp::Importer importer;
+  Configure(importer);
+  DeadlineHandler deadline(options);
+  importer.SetProgressHandler(&deadline);
+  const bool read =
+      importer.ReadFileFromMemory(bytes.data(), bytes.size(), kImportFlags, formatHint.c_str()) != nullptr;
+  importer.SetProgressHandler(nullptr);
+  return read;
+}
+
 } // namespace exporters::assimp_host

@@ -87,6 +87,14 @@ LoadResult LoadScene(const std::string& path, const LoadOptions& options);
 LoadResult LoadSceneFromMemory(std::span<const std::uint8_t> bytes, const std::string& formatHint,
                                const LoadOptions& options);
 
+// Only Assimp's part of LoadScene / LoadSceneFromMemory: the same checks
+// ahead of it, the same loaders, settings and steps; true when Assimp
+// returns a scene. For running the third-party import in a child process
+// first, so that a crash inside it costs the child only.
+bool ProbeImport(const std::string& path, const LoadOptions& options);
+bool ProbeImportFromMemory(std::span<const std::uint8_t> bytes, const std::string& formatHint,
+                           const LoadOptions& options);
+
 // Writes the embedded textures into `directory`, each through a temporary
 // file. An existing file of the same name is kept (and reported in
 // `warnings`) unless `overwrite`; `written` gets the full paths written.
