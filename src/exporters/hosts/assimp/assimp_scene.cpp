@@ -4,6 +4,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "exporters/common/text.h"
+#include "exporters/hosts/assimp/alpha_textures.h"
 #include "exporters/hosts/assimp/assimp_rig.h"
 #include "exporters/hosts/assimp/assimp_stage.h"
 #include "formats/binary_io.h"
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -276,7 +278,7 @@ private:
     }
     uvSets_.push_back(uvSet);
     WarnUnusedMaps(source, materialName);
-    if (gltf_) CheckAlphaMode(source, materialName);
+    if (gltf_) ApplyAlphaMode(source, materialName, m);
     return m;
   }
 
@@ -344,47 +346,76 @@ private:
     }
   }
 
-  // The game blends a material by its texture's alpha (or an opacity map)
-  // and draws everything else opaque; what glTF asks beyond that is named.
-  void CheckAlphaMode(const aiMaterial& source, const std::string& materialName) {
-    aiString mode;
-    if (source.Get(AI_MATKEY_GLTF_ALPHAMODE, mode) != AI_SUCCESS) return;
-    const std::string text = FromAiString(mode);
+  // glTF's alpha mode, carried by the texture the material names (see
+  // alpha_textures.h).
+  void ApplyAlphaMode(const aiMaterial& source, const std::string& materialName, MemoryMaterial& m) {
+    aiString modeText;
+    if (source.Get(AI_MATKEY_GLTF_ALPHAMODE, modeText) != AI_SUCCESS) return;
+    const std::string text = FromAiString(modeText);
+    AlphaUse use;
+    use.mode = text == "MASK" ? AlphaMode::Mask : text == "BLEND" ? AlphaMode::Blend : AlphaMode::Opaque;
     aiColor4D base(1, 1, 1, 1);
-    source.Get(AI_MATKEY_BASE_COLOR, base);
-    if (text == "BLEND" && base.a < 1.0f && source.GetTextureCount(aiTextureType_BASE_COLOR) == 0 &&
-        source.GetTextureCount(aiTextureType_DIFFUSE) == 0) {
-      Warn("material \"" + materialName + "\": blended by its colour's alpha, which the game cannot do; drawn opaque");
-    } else if (text == "MASK") {
-      float cutoff = 0.5f;
-      source.Get(AI_MATKEY_GLTF_ALPHACUTOFF, cutoff);
-      Warn("material \"" + materialName + "\": alpha mask cut-off " + Format("%g", static_cast<double>(cutoff)) +
-           " becomes the game's alpha blending with its fixed test");
-    } else if (text == "OPAQUE" && TextureHasAlpha(source)) {
-      Warn("material \"" + materialName + "\": opaque, but its texture has alpha, by which the game blends it");
+    if (use.mode != AlphaMode::Opaque && source.Get(AI_MATKEY_BASE_COLOR, base) == AI_SUCCESS) use.factor = base.a;
+    if (use.mode == AlphaMode::Mask) source.Get(AI_MATKEY_GLTF_ALPHACUTOFF, use.cutoff);
+    aiString path;
+    if ((source.GetTexture(aiTextureType_BASE_COLOR, 0, &path) != AI_SUCCESS &&
+         source.GetTexture(aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS) ||
+        path.length == 0) {
+      if (std::optional<AlphaTexture> made = UntexturedAlpha(stem_ + "_" + SafeFileName(materialName), use)) {
+        UseAlphaTexture(m, std::move(*made));
+      }
+      return;
+    }
+    AlphaTexture made;
+    std::vector<std::uint8_t> bytes;
+    const std::string sourceName = SafeFileName(base::FileNamePart(TextureName(FromAiString(path))));
+    const AlphaResult result = TextureBytes(FromAiString(path), bytes)
+                                   ? TextureForAlphaMode(bytes, sourceName, use, made)
+                                   : AlphaResult::Unreadable;
+    if (result == AlphaResult::Rewritten) {
+      UseAlphaTexture(m, std::move(made));
+    } else if (result == AlphaResult::Unreadable && use.mode != AlphaMode::Opaque) {
+      Warn("material \"" + materialName + "\": its texture cannot be read, so its alpha mode " + text +
+           " is not applied (the game blends by the texture's own alpha)");
     }
   }
 
-  // Whether the base texture is a PNG with an alpha channel (colour type 4
-  // or 6 in its header).
-  bool TextureHasAlpha(const aiMaterial& source) const {
-    aiString path;
-    if (source.GetTexture(aiTextureType_BASE_COLOR, 0, &path) != AI_SUCCESS &&
-        source.GetTexture(aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS) {
-      return false;
+  // The bytes of a texture the file names: an embedded image (uncompressed
+  // ones as a TGA) or the file beside the input.
+  bool TextureBytes(const std::string& path, std::vector<std::uint8_t>& bytes) const {
+    if (const aiTexture* texture = ai_.GetEmbeddedTexture(path.c_str()); texture) {
+      if (!texture->pcData) return false;
+      if (texture->mHeight == 0) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(texture->pcData);
+        bytes.assign(data, data + texture->mWidth);
+      } else if (std::uint64_t{texture->mWidth} * texture->mHeight <= kMaxEmbeddedTexels && texture->mWidth <= 0xFFFF &&
+                 texture->mHeight <= 0xFFFF) {
+        bytes = TgaBytes(*texture);
+      }
+      return !bytes.empty();
     }
-    std::vector<std::uint8_t> head;
-    if (const aiTexture* texture = ai_.GetEmbeddedTexture(path.C_Str()); texture) {
-      if (texture->mHeight != 0 || !texture->pcData) return false;
-      const auto* bytes = reinterpret_cast<const std::uint8_t*>(texture->pcData);
-      head.assign(bytes, bytes + std::min<std::size_t>(texture->mWidth, 26));
-    } else {
-      std::ifstream in(ResolveExternal(FromAiString(path)), std::ios::binary);
-      head.resize(26);
-      in.read(reinterpret_cast<char*>(head.data()), 26);
-      head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    const std::string file = ResolveExternal(path);
+    return !file.empty() && base::ReadFileBytes(file, bytes, std::size_t{1} << 30);
+  }
+
+  // Makes `made` the material's diffuse map and keeps it to be written like
+  // an embedded image. Equal images share one file; another image of the
+  // same name gets a number.
+  void UseAlphaTexture(MemoryMaterial& m, AlphaTexture made) {
+    std::string name = made.name;
+    for (int n = 2;; ++n) {
+      auto same = std::find_if(result_.embeddedTextures.begin(), result_.embeddedTextures.end(),
+                               [&](const EmbeddedTexture& e) { return e.name == name; });
+      if (same == result_.embeddedTextures.end()) break;
+      if (same->bytes == made.bytes) {
+        m.SetMap(kMapDiffuse, &scene_.AddBitmap(name));
+        return;
+      }
+      const std::size_t dot = made.name.rfind('.');
+      name = made.name.substr(0, dot) + "_" + std::to_string(n) + made.name.substr(dot);
     }
-    return head.size() >= 26 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G' && (head[25] == 4 || head[25] == 6);
+    m.SetMap(kMapDiffuse, &scene_.AddBitmap(name));
+    KeepBytes(name, std::move(made.bytes));
   }
 
   // An external texture's file beside the input: the path as given, then
@@ -450,11 +481,16 @@ private:
       return;
     }
     if (!GameLoadsImage(name)) Warn("texture " + name + ": the game loads PNG, JPEG, BMP, TGA and DDS images only");
-    result_.embeddedTextures.push_back(std::move(out));
+    KeepBytes(name, std::move(out.bytes));
+  }
+
+  // An image to be written next to the output: now when the caller gave a
+  // folder, else by the caller (WriteEmbeddedTextures).
+  void KeepBytes(const std::string& name, std::vector<std::uint8_t> bytes) {
+    result_.embeddedTextures.push_back({name, std::move(bytes)});
     if (options_.textureDirectory.empty()) return;
     std::string path = (std::filesystem::path(options_.textureDirectory) / name).string();
-    const auto& bytes = result_.embeddedTextures.back().bytes;
-    if (formats::WriteFileAtomic(path, bytes)) {
+    if (formats::WriteFileAtomic(path, result_.embeddedTextures.back().bytes)) {
       result_.writtenTextures.push_back(path);
     } else {
       Warn("embedded texture " + name + " could not be written");
