@@ -53,7 +53,8 @@ Exported ExportQuad(const test::TempDir& dir, const std::string& name, const std
       "meshes": [{"primitives": [{)" + test::QuadAttributes(quad) + R"(, "material": 0}]}],
       "materials": [)" + material + R"(],
       "textures": [{"source": 0}, {"source": 1}],
-      "images": [{"uri": "tex.png"}, {"uri": "rgb.png"}])"));
+      "images": [{"uri": "tex.png"}, {"uri": "rgb.png"}],
+      "extensionsUsed": ["KHR_texture_transform"])"));
   assimp_host::LoadOptions options;
   options.textureDirectory = dir.File("M");
   assimp_host::LoadResult loaded = assimp_host::LoadScene(input, options);
@@ -278,6 +279,47 @@ TEST_F(GltfAlphaModesGl, TheGameDrawsEachModeAsTheFileAsks) {
     auto [left, right] = DrawHalves(*model);
     EXPECT_TRUE(test::ColourNear(left, expected.at(c.name).left, 3));
     EXPECT_TRUE(test::ColourNear(right, expected.at(c.name).right, 3));
+  }
+}
+
+} // namespace
+
+namespace {
+
+// KHR_texture_transform on the base colour texture: the exported
+// coordinates are the file's coordinates moved by the transform, uv' =
+// offset + R(rotation) × (scale × uv) with R = [cos, sin; -sin, cos], stored
+// with v flipped (1 − v) as every coordinate of a glTF is.
+TEST(GltfTextureTransforms, AreAppliedToTheDiffuseCoordinates) {
+  struct Case {
+    float offset[2], scale[2], rotation;
+  };
+  const Case cases[] = {{{0.25f, 0.5f}, {1, 1}, 0}, {{0, 0}, {2, 3}, 0}, {{0.25f, -0.5f}, {2, 0.5f}, 0.3f}};
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rotation);
+    const std::string material = R"({"name": "T", "pbrMetallicRoughness": {"baseColorTexture": {"index": 1,
+        "extensions": {"KHR_texture_transform": {"offset": [)" +
+                                 std::to_string(c.offset[0]) + ", " + std::to_string(c.offset[1]) + R"(], "scale": [)" +
+                                 std::to_string(c.scale[0]) + ", " + std::to_string(c.scale[1]) + R"(], "rotation": )" +
+                                 std::to_string(c.rotation) + "}}}}}";
+    Exported exported = ExportQuad(dir, "transformed", material);
+    EXPECT_EQ(exported.warnings.find("transform"), std::string::npos) << exported.warnings;
+    ASSERT_EQ(exported.file.meshes.size(), 1u);
+    const formats::MeshRecord& mesh = exported.file.meshes[0];
+    ASSERT_TRUE(mesh.hasUV);
+    for (std::size_t corner = 0; corner < mesh.cornerVertex.size(); ++corner) {
+      // The quad's file coordinates equal its x and y.
+      const formats::Vec3f p = mesh.vertices.at(mesh.cornerVertex[corner]);
+      const float u = p.x + mesh.pivot.x, v = p.y + mesh.pivot.y;
+      const float su = c.scale[0] * u, sv = c.scale[1] * v;
+      const float cs = std::cos(c.rotation), sn = std::sin(c.rotation);
+      const float eu = c.offset[0] + cs * su + sn * sv;
+      const float ev = c.offset[1] - sn * su + cs * sv;
+      const formats::Vec2f stored = mesh.uvs.at(mesh.cornerUV.at(corner));
+      EXPECT_NEAR(stored.u, eu, 1e-5f) << "corner " << corner;
+      EXPECT_NEAR(stored.v, 1.0f - ev, 1e-5f) << "corner " << corner;
+    }
   }
 }
 

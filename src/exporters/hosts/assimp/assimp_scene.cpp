@@ -18,6 +18,7 @@
 #include <assimp/ProgressHandler.hpp>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <chrono>
@@ -173,6 +174,12 @@ std::vector<std::uint8_t> TgaBytes(const aiTexture& texture) {
   return bytes;
 }
 
+// u' = u[0] u + u[1] v + u[2], v' = v[0] u + v[1] v + v[2].
+struct UvTransform {
+  std::array<float, 3> u{1, 0, 0};
+  std::array<float, 3> v{0, 1, 0};
+};
+
 class Builder {
 public:
   Builder(const aiScene& ai, const std::string& stem, const std::string& folder, bool fbx, const LoadOptions& options,
@@ -269,6 +276,7 @@ private:
         {aiTextureType_REFLECTION, kMapReflection},
     };
     unsigned uvSet = 0;
+    uvTransforms_.emplace_back();
     for (const auto& [type, slot] : slots) {
       if (m.GetSubTexmap(slot) || source.GetTextureCount(type) == 0) continue;
       aiString path;
@@ -304,20 +312,56 @@ private:
     m.shinStrength = smooth * smooth * (0.25f + 0.75f * metallic); // none at roughness 1
   }
 
-  // The texture-coordinate set of the diffuse texture, and a warning for a
-  // texture transform, which the model format cannot carry.
+  // The texture-coordinate set of the diffuse texture and its texture
+  // transform (glTF's KHR_texture_transform), which is applied to that set's
+  // coordinates; other formats' transforms are named in a warning.
   unsigned DiffuseUvSet(const aiMaterial& source, aiTextureType type, const std::string& materialName) {
     int set = 0;
     if (source.Get(AI_MATKEY_UVWSRC(type, 0), set) != AI_SUCCESS || set < 0 || set >= AI_MAX_NUMBER_OF_TEXTURECOORDS) {
       set = 0;
     }
     aiUVTransform transform;
-    if (source.Get(AI_MATKEY_UVTRANSFORM(type, 0), transform) == AI_SUCCESS) {
-      const bool identity = transform.mTranslation.x == 0 && transform.mTranslation.y == 0 &&
-                            transform.mScaling.x == 1 && transform.mScaling.y == 1 && transform.mRotation == 0;
-      if (!identity) Warn("material \"" + materialName + "\": its texture transform is not applied");
+    if (source.Get(AI_MATKEY_UVTRANSFORM(type, 0), transform) == AI_SUCCESS && !IsIdentity(transform)) {
+      if (gltf_ && FiniteTransform(transform)) {
+        uvTransforms_.back() = GltfUvTransform(transform);
+      } else {
+        Warn("material \"" + materialName + "\": its texture transform is not applied");
+      }
     }
     return static_cast<unsigned>(set);
+  }
+
+  static bool IsIdentity(const aiUVTransform& t) {
+    return t.mTranslation.x == 0 && t.mTranslation.y == 0 && t.mScaling.x == 1 && t.mScaling.y == 1 && t.mRotation == 0;
+  }
+  static bool FiniteTransform(const aiUVTransform& t) {
+    return std::isfinite(t.mTranslation.x) && std::isfinite(t.mTranslation.y) && std::isfinite(t.mScaling.x) &&
+           std::isfinite(t.mScaling.y) && std::isfinite(t.mRotation);
+  }
+
+  // The glTF transform as an affine map of the coordinates as Assimp gives
+  // them (v flipped: v = 1 - v of the file). Assimp turns the file's
+  // offset o, rotation r and scale s into a transform about the image
+  // centre: scaling s, rotation -r, and a translation folding in o and the
+  // change of origin; that is undone here. In the file's frame
+  // uv' = T(o) R(r) S(s) uv with R(r) = [cos r, sin r; -sin r, cos r].
+  static UvTransform GltfUvTransform(const aiUVTransform& t) {
+    const double sx = t.mScaling.x, sy = t.mScaling.y, r = -static_cast<double>(t.mRotation);
+    const double c = std::cos(r), s = std::sin(r);
+    const double ox = t.mTranslation.x - 0.5 * sx * (-c + s + 1.0);
+    const double oy = 0.5 * sy * (s + c - 1.0) + 1.0 - sy - t.mTranslation.y;
+    UvTransform out;
+    out.u = {static_cast<float>(c * sx), static_cast<float>(-s * sy), static_cast<float>(s * sy + ox)};
+    out.v = {static_cast<float>(s * sx), static_cast<float>(c * sy), static_cast<float>(1.0 - c * sy - oy)};
+    return out;
+  }
+
+  // A mesh's first-set coordinate with its material's texture transform.
+  Point3 FirstSetUv(const aiMesh& m, unsigned set, unsigned v) const {
+    Point3 uv = ToPoint(m.mTextureCoords[set][v]);
+    if (m.mMaterialIndex >= uvTransforms_.size() || !uvTransforms_[m.mMaterialIndex]) return uv;
+    const UvTransform& t = *uvTransforms_[m.mMaterialIndex];
+    return {t.u[0] * uv.x + t.u[1] * uv.y + t.u[2], t.v[0] * uv.x + t.v[1] * uv.y + t.v[2], uv.z};
   }
 
   // The game's bump slot takes a model-space normal map; tangent-space
@@ -654,7 +698,7 @@ private:
       for (unsigned v = 0; v < m->mNumVertices; ++v) {
         mesh.verts.push_back(ToPoint(m->mVertices[v]));
         if (allNormals) mesh.specifiedNormals.push_back(Normalize(ToPoint(m->mNormals[v])));
-        if (anyUV) mesh.maps[1].verts.push_back(m->HasTextureCoords(uv) ? ToPoint(m->mTextureCoords[uv][v]) : Point3{});
+        if (anyUV) mesh.maps[1].verts.push_back(m->HasTextureCoords(uv) ? FirstSetUv(*m, uv, v) : Point3{});
         if (anyUV2) {
           mesh.maps[2].verts.push_back(m->HasTextureCoords(uv2) ? ToPoint(m->mTextureCoords[uv2][v]) : Point3{});
         }
@@ -741,6 +785,8 @@ private:
   Matrix3 frame_;
   Matrix3 helperOffset_;
   std::vector<unsigned> uvSets_; // per material
+  // Per material: the diffuse texture's transform, when it has one.
+  std::vector<std::optional<UvTransform>> uvTransforms_;
   std::size_t droppedPrimitives_ = 0;
   std::string error_;
   std::map<std::string, const aiLight*> lights_;
