@@ -940,7 +940,7 @@ std::vector<std::uint32_t> DeriveSmoothingGroups(const TriMesh& mesh, const std:
   return ColourRegions(mesh, parent);
 }
 
-void ApplySidecar(const Sidecar& sidecar, MemoryScene& scene, std::vector<std::string>& warnings) {
+void ApplySidecar(const Sidecar& sidecar, MemoryScene& scene, std::vector<std::string>& warnings, bool lightMapShells) {
   if (sidecar.ambient) scene.ambient = *sidecar.ambient;
   if (sidecar.background) scene.background = *sidecar.background;
   for (const auto& [name, entry] : sidecar.materials) {
@@ -979,6 +979,7 @@ void ApplySidecar(const Sidecar& sidecar, MemoryScene& scene, std::vector<std::s
     node.selected = spline.flags.selected.value_or(false);
     node.userProps = spline.flags.userText.value_or("");
   }
+  if (lightMapShells) ApplySidecarLightMaps(sidecar, scene, warnings);
 }
 
 bool CheckGlbLayout(std::span<const std::uint8_t> bytes, std::string& reason) {
@@ -1082,7 +1083,7 @@ LoadResult LoadScene(const std::string& path, const LoadOptions& options) {
     return result;
   }
   result.warnings.insert(result.warnings.end(), sidecar.warnings.begin(), sidecar.warnings.end());
-  ApplySidecar(sidecar, *result.scene, result.warnings);
+  ApplySidecar(sidecar, *result.scene, result.warnings, options.lightMapShells);
   return result;
 }
 
