@@ -67,5 +67,4 @@ int ExportModelFormatBody(const ExportContext& context, ExporterKind kind,
 // The plug-in library's entry points (one per process).
 ExporterPlugin& ExportTMDPlugin();
 
-
 } // namespace exporters
