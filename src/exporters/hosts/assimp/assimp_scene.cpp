@@ -54,6 +54,8 @@ constexpr std::size_t kMaxSmoothedFacesPerPosition = 64;
 constexpr std::uintmax_t kMaxInputBytes = std::uintmax_t{1} << 30;
 // Embedded images larger than this are not written out.
 constexpr std::uint64_t kMaxEmbeddedTexels = std::uint64_t{1} << 26;
+// Texture files larger than this are not read for their alpha.
+constexpr std::size_t kMaxTextureFileBytes = std::size_t{256} << 20;
 
 // Only the importers of the formats the content tools take are kept: every
 // other loader is one more parser a hostile file could reach (Assimp tries
@@ -406,19 +408,28 @@ private:
          source.GetTexture(aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS) ||
         path.length == 0) {
       if (std::optional<AlphaTexture> made = UntexturedAlpha(stem_ + "_" + SafeFileName(materialName), use)) {
-        UseAlphaTexture(m, std::move(*made));
+        m.SetMap(kMapDiffuse, &scene_.AddBitmap(UseAlphaTexture(std::move(*made))));
       }
       return;
     }
-    AlphaTexture made;
-    std::vector<std::uint8_t> bytes;
-    const std::string sourceName = SafeFileName(base::FileNamePart(TextureName(FromAiString(path))));
-    const AlphaResult result = TextureBytes(FromAiString(path), bytes)
-                                   ? TextureForAlphaMode(bytes, sourceName, use, made)
-                                   : AlphaResult::Unreadable;
-    if (result == AlphaResult::Rewritten) {
-      UseAlphaTexture(m, std::move(made));
-    } else if (result == AlphaResult::Unreadable && use.mode != AlphaMode::Opaque) {
+    // Materials sharing a texture and a use share the outcome: the image is
+    // read and decoded once.
+    const std::string key =
+        FromAiString(path) + Format("|%d|%a|%a", static_cast<int>(use.mode), static_cast<double>(use.cutoff),
+                                    static_cast<double>(use.factor));
+    auto [known, fresh] = alphaOutcomes_.try_emplace(key);
+    AlphaOutcome& outcome = known->second;
+    if (fresh) {
+      AlphaTexture made;
+      std::vector<std::uint8_t> bytes;
+      const std::string sourceName = SafeFileName(base::FileNamePart(TextureName(FromAiString(path))));
+      outcome.result = TextureBytes(FromAiString(path), bytes) ? TextureForAlphaMode(bytes, sourceName, use, made)
+                                                               : AlphaResult::Unreadable;
+      if (outcome.result == AlphaResult::Rewritten) outcome.name = UseAlphaTexture(std::move(made));
+    }
+    if (outcome.result == AlphaResult::Rewritten) {
+      m.SetMap(kMapDiffuse, &scene_.AddBitmap(outcome.name));
+    } else if (outcome.result == AlphaResult::Unreadable && use.mode != AlphaMode::Opaque) {
       Warn("material \"" + materialName + "\": its texture cannot be read, so its alpha mode " + text +
            " is not applied (the game blends by the texture's own alpha)");
     }
@@ -439,27 +450,24 @@ private:
       return !bytes.empty();
     }
     const std::string file = ResolveExternal(path);
-    return !file.empty() && base::ReadFileBytes(file, bytes, std::size_t{1} << 30);
+    return !file.empty() && base::ReadFileBytes(file, bytes, kMaxTextureFileBytes);
   }
 
-  // Makes `made` the material's diffuse map and keeps it to be written like
-  // an embedded image. Equal images share one file; another image of the
+  // Keeps `made` to be written like an embedded image and returns the name
+  // it is written under: equal images share one file; another image of the
   // same name gets a number.
-  void UseAlphaTexture(MemoryMaterial& m, AlphaTexture made) {
+  std::string UseAlphaTexture(AlphaTexture made) {
     std::string name = made.name;
     for (int n = 2;; ++n) {
       auto same = std::find_if(result_.embeddedTextures.begin(), result_.embeddedTextures.end(),
                                [&](const EmbeddedTexture& e) { return e.name == name; });
       if (same == result_.embeddedTextures.end()) break;
-      if (same->bytes == made.bytes) {
-        m.SetMap(kMapDiffuse, &scene_.AddBitmap(name));
-        return;
-      }
+      if (same->bytes == made.bytes) return name;
       const std::size_t dot = made.name.rfind('.');
       name = made.name.substr(0, dot) + "_" + std::to_string(n) + made.name.substr(dot);
     }
-    m.SetMap(kMapDiffuse, &scene_.AddBitmap(name));
     KeepBytes(name, std::move(made.bytes));
+    return name;
   }
 
   // An external texture's file beside the input: the path as given, then
@@ -793,7 +801,12 @@ private:
   std::set<std::string> cameras_;
   std::vector<Mtl*> materials_;
   std::map<int, std::string> embeddedNames_;
-  std::vector<NodeLink> links_; // every node made, in walk order
+  struct AlphaOutcome {
+    AlphaResult result = AlphaResult::Unchanged;
+    std::string name; // the texture written, when Rewritten
+  };
+  std::map<std::string, AlphaOutcome> alphaOutcomes_; // by texture path and use
+  std::vector<NodeLink> links_;                       // every node made, in walk order
 };
 
 // A scene without meshes (lights and helpers only) is flagged incomplete by
