@@ -329,8 +329,14 @@ TEST(AssimpMapping, GltfMaterialsMapMetalRoughnessAlphaAndMaps) {
   EXPECT_EQ(byName["Bumpy"]->textureSlots[formats::kSlotBump], -1);
   const std::string warnings = AllWarnings(loaded);
   EXPECT_NE(warnings.find("\"Bumpy\": tangent-space normal map dropped"), std::string::npos) << warnings;
-  EXPECT_NE(warnings.find("\"Bumpy\": alpha mask cut-off 0.3"), std::string::npos) << warnings;
-  EXPECT_NE(warnings.find("\"Glass\": blended by its colour's alpha"), std::string::npos) << warnings;
+  // Alpha modes are carried by textures (material_mapping_test.cpp): the
+  // untextured glass gets one for its colour's alpha, the mask keeps
+  // everything (alpha 1 is above 0.3) and needs none.
+  EXPECT_EQ(warnings.find("alpha"), std::string::npos) << warnings;
+  ASSERT_GE(byName["Glass"]->textureSlots[formats::kSlotDiffuse], 0);
+  EXPECT_EQ(file.textures.at(static_cast<std::size_t>(byName["Glass"]->textureSlots[formats::kSlotDiffuse])).name,
+            "mats_Glass_alpha77.png");
+  EXPECT_EQ(byName["Bumpy"]->textureSlots[formats::kSlotDiffuse], -1);
   EXPECT_NE(warnings.find("\"Bumpy\": light or occlusion map dropped"), std::string::npos) << warnings;
 }
 

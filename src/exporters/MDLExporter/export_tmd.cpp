@@ -1,7 +1,5 @@
 #include "exporters/MDLExporter/export_tmd.h"
 
-#include "formats/binary_io.h"
-
 namespace exporters {
 
 namespace {
@@ -86,28 +84,7 @@ bool BuildModelContent(const ExportContext& context, const ModelVariant& variant
 }
 
 int ExportTmdBody(const ExportContext& context) {
-  HostUI& ui = *context.ui;
-  const ExporterDescriptor& desc = Descriptor(ExporterKind::TMD);
-  MySceneEnumProc list(*context.scene, context.selectedOnly, EntersModelNodeList);
-  if (list.Count() == 0) {
-    ui.MessageBox(kNoDataText, kNoDataTitle);
-    return kExportSucceeded;
-  }
-
-  ui.ProgressCreate("Exporting...", "Starting Export");
-  ExportProgress progress(ui);
-  ErrorReport errors;
-  formats::TmdFile file;
-  BuildTmdFile(context, file, errors, progress);
-  // The file is written whole through a temporary file, so a failed write
-  // leaves no partial target and is reported as a failure.
-  if (!formats::WriteFileAtomic(context.fileName, formats::WriteTmd(file))) {
-    ui.ProgressDestroy();
-    return kExportFailed;
-  }
-  errors.Show(desc, ui);
-  ui.ProgressDestroy();
-  return kExportSucceeded;
+  return ExportModelFormatBody<formats::TmdFile>(context, ExporterKind::TMD, BuildTmdFile, formats::WriteTmd);
 }
 
 ExporterPlugin& ExportTMDPlugin() {

@@ -6,9 +6,12 @@
 #include "exporters/common/export_frame.h"
 #include "exporters/common/host.h"
 #include "exporters/common/model_gather.h"
+#include "formats/binary_io.h"
 #include "formats/tmd.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace exporters {
 
@@ -29,10 +32,39 @@ struct ModelVariant {
 bool BuildModelContent(const ExportContext& context, const ModelVariant& variant, formats::ModelContent& out,
                        ErrorReport& errors, ExportProgress& progress);
 
-// The plug-in library's entry points (one per process).
-ExporterPlugin& ExportTMDPlugin();
-
 // The model exporter's node list test.
 bool EntersModelNodeList(INode* node);
+
+// The body of the exporters that write the model format or its scene
+// variant: `build` fills the file (BuildTmdFile, BuildTsnFile), `write`
+// encodes it. "No Data to Export." when the node list is empty; the file is
+// written whole through a temporary file, so a failed write leaves no
+// partial target and is reported as kExportFailed.
+template <class File>
+int ExportModelFormatBody(const ExportContext& context, ExporterKind kind,
+                          bool (*build)(const ExportContext&, File&, ErrorReport&, ExportProgress&),
+                          std::vector<std::uint8_t> (*write)(const File&)) {
+  HostUI& ui = *context.ui;
+  MySceneEnumProc list(*context.scene, context.selectedOnly, EntersModelNodeList);
+  if (list.Count() == 0) {
+    ui.MessageBox(kNoDataText, kNoDataTitle);
+    return kExportSucceeded;
+  }
+  ui.ProgressCreate("Exporting...", "Starting Export");
+  ExportProgress progress(ui);
+  ErrorReport errors;
+  File file;
+  build(context, file, errors, progress);
+  if (!formats::WriteFileAtomic(context.fileName, write(file))) {
+    ui.ProgressDestroy();
+    return kExportFailed;
+  }
+  errors.Show(Descriptor(kind), ui);
+  ui.ProgressDestroy();
+  return kExportSucceeded;
+}
+
+// The plug-in library's entry points (one per process).
+ExporterPlugin& ExportTMDPlugin();
 
 } // namespace exporters

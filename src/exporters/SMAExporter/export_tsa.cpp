@@ -146,30 +146,24 @@ BuildResult BuildTsaFile(const ExportContext& context, formats::TsaFile& out, Er
   for (INode* bone : bones.Nodes()) out.boneNames.push_back(bone->GetName());
 
   MirroredBoneWarnings mirrored(*context.ui, context.options->showWarnings);
-  std::vector<Matrix3> worlds(bones.Size());
+  std::vector<Matrix3> worlds;
   out.boneSamples.reserve(samples.size() * bones.Size());
   for (const AnimationSample& sample : samples) {
     progress.Show(
         Format("Writing Bones in Frame %d of %d\n", static_cast<int>(sample.tick / wholeStep), out.frameTotal));
     const TimeValue t = static_cast<TimeValue>(sample.tick);
     // Each bone's world transform is taken apart once per sample and reused
-    // by its children.
-    for (std::size_t i = 0; i < bones.Size(); ++i) {
-      Matrix3 world = bones.Nodes()[i]->GetNodeTM(t);
-      mirrored.Check(*bones.Nodes()[i], world);
-      worlds[i] = WithoutScale(world);
-    }
-    for (std::size_t i = 0; i < bones.Size(); ++i) {
-      Matrix3 local = worlds[i];
-      if (parents[i] >= 0) {
-        local = RelativeTo(worlds[i], worlds[static_cast<std::size_t>(parents[i])]);
-      } else {
-        bool hasParent = false;
-        Matrix3 parentWorld = SceneParentWorld(*bones.Nodes()[i], t, hasParent);
-        if (hasParent) local = RelativeTo(worlds[i], parentWorld);
-      }
-      out.boneSamples.push_back(EncodeTransform(local));
-    }
+    // by its children; a root bone is relative to its scene parent.
+    PoseWorlds(
+        bones, mirrored, [t](const INode& bone) { return bone.GetNodeTM(t); }, worlds);
+    AppendBoneRecords(
+        worlds, parents,
+        [&](std::size_t i) {
+          bool hasParent = false;
+          Matrix3 parentWorld = SceneParentWorld(*bones.Nodes()[i], t, hasParent);
+          return hasParent ? std::optional<Matrix3>(parentWorld) : std::nullopt;
+        },
+        out.boneSamples);
   }
   return BuildResult::Built;
 }

@@ -230,8 +230,7 @@ private:
     std::optional<BoneSpace>& space = boneSpaces_[static_cast<std::size_t>(bone)];
     if (!space) {
       INode* node = bones_.Nodes()[static_cast<std::size_t>(bone)];
-      Matrix3 world;
-      if (!node->GetBindPose(world)) world = node->GetNodeTM(0);
+      const Matrix3 world = BoneBindPose(*node);
       mirrored_.Check(*node, world);
       Matrix3 inverse = Inverse(WithoutScale(world));
       Matrix3 rotation = inverse;
@@ -284,23 +283,20 @@ private:
   std::vector<std::optional<BoneSpace>> boneSpaces_;
 };
 
+// The bind pose: a root bone's record is its world transform.
 void WriteBones(BoneTable& bones, MirroredBoneWarnings& mirrored, formats::TsmFile& out) {
   bones.AddTopOfFirstBone();
   std::vector<int> parents = bones.ResolveParents();
   std::vector<Matrix3> bind;
-  bind.reserve(bones.Size());
-  for (INode* node : bones.Nodes()) {
-    Matrix3 world;
-    if (!node->GetBindPose(world)) world = node->GetNodeTM(0);
-    mirrored.Check(*node, world);
-    bind.push_back(WithoutScale(world));
-  }
+  PoseWorlds(bones, mirrored, BoneBindPose, bind);
+  std::vector<formats::TransformRecord> records;
+  AppendBoneRecords(
+      bind, parents, [](std::size_t) { return std::optional<Matrix3>(); }, records);
   for (std::size_t i = 0; i < bones.Size(); ++i) {
     formats::TsmBone bone;
     bone.name = bones.Nodes()[i]->GetName();
     bone.parent = parents[i];
-    const Matrix3 local = parents[i] < 0 ? bind[i] : RelativeTo(bind[i], bind[static_cast<std::size_t>(parents[i])]);
-    bone.bind = EncodeTransform(local);
+    bone.bind = records[i];
     out.bones.push_back(std::move(bone));
   }
 }

@@ -1,7 +1,6 @@
 #include "exporters/SceneExporter/export_tsn.h"
 
 #include "exporters/MDLExporter/export_tmd.h"
-#include "formats/binary_io.h"
 
 namespace exporters {
 
@@ -20,25 +19,7 @@ bool BuildTsnFile(const ExportContext& context, formats::TsnFile& out, ErrorRepo
 }
 
 int ExportTsnBody(const ExportContext& context) {
-  HostUI& ui = *context.ui;
-  const ExporterDescriptor& desc = Descriptor(ExporterKind::TSN);
-  MySceneEnumProc list(*context.scene, context.selectedOnly, EntersModelNodeList);
-  if (list.Count() == 0) {
-    ui.MessageBox(kNoDataText, kNoDataTitle);
-    return kExportSucceeded;
-  }
-  ui.ProgressCreate("Exporting...", "Starting Export");
-  ExportProgress progress(ui);
-  ErrorReport errors;
-  formats::TsnFile file;
-  BuildTsnFile(context, file, errors, progress);
-  if (!formats::WriteFileAtomic(context.fileName, formats::WriteTsn(file))) {
-    ui.ProgressDestroy();
-    return kExportFailed;
-  }
-  errors.Show(desc, ui);
-  ui.ProgressDestroy();
-  return kExportSucceeded;
+  return ExportModelFormatBody<formats::TsnFile>(context, ExporterKind::TSN, BuildTsnFile, formats::WriteTsn);
 }
 
 ExporterPlugin& ExportTSNPlugin() {

@@ -173,10 +173,37 @@ Matrix3 RelativeTo(const Matrix3& world, const Matrix3& parentWorld) {
   return world * Inverse(parentWorld);
 }
 
-Matrix3 BoneBindWorld(const INode& bone) {
+Matrix3 BoneBindPose(const INode& bone) {
   Matrix3 world;
   if (!bone.GetBindPose(world)) world = bone.GetNodeTM(0);
-  return WithoutScale(world);
+  return world;
+}
+
+Matrix3 BoneBindWorld(const INode& bone) { return WithoutScale(BoneBindPose(bone)); }
+
+void PoseWorlds(const BoneTable& bones, MirroredBoneWarnings& mirrored,
+                const std::function<Matrix3(const INode&)>& world, std::vector<Matrix3>& out) {
+  out.resize(bones.Size());
+  for (std::size_t i = 0; i < bones.Size(); ++i) {
+    const INode& bone = *bones.Nodes()[i];
+    const Matrix3 m = world(bone);
+    mirrored.Check(bone, m);
+    out[i] = WithoutScale(m);
+  }
+}
+
+void AppendBoneRecords(const std::vector<Matrix3>& worlds, const std::vector<int>& parents,
+                       const std::function<std::optional<Matrix3>(std::size_t)>& rootParent,
+                       std::vector<formats::TransformRecord>& out) {
+  for (std::size_t i = 0; i < worlds.size(); ++i) {
+    Matrix3 local = worlds[i];
+    if (parents[i] >= 0) {
+      local = RelativeTo(worlds[i], worlds[static_cast<std::size_t>(parents[i])]);
+    } else if (std::optional<Matrix3> parentWorld = rootParent(i)) {
+      local = RelativeTo(worlds[i], *parentWorld);
+    }
+    out.push_back(EncodeTransform(local));
+  }
 }
 
 formats::TransformRecord EncodeTransform(const Matrix3& m) {

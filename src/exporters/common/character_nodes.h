@@ -8,6 +8,8 @@
 #include "exporters/common/host.h"
 #include "formats/tsm.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -89,8 +91,10 @@ Matrix3 WithoutScale(const Matrix3& m);
 // `world` relative to `parentWorld`: world × parentWorld⁻¹, or the
 // identity when both are equal.
 Matrix3 RelativeTo(const Matrix3& world, const Matrix3& parentWorld);
-// A bone's bind-pose world transform, scale removed: the host's bind pose
-// when it has one, else the world transform at time 0.
+// A bone's bind-pose world transform: the host's bind pose when it has one,
+// else the world transform at time 0.
+Matrix3 BoneBindPose(const INode& bone);
+// The same with its scale removed.
 Matrix3 BoneBindWorld(const INode& bone);
 
 // Translation row and the three normalised rotation rows (first, third,
@@ -109,5 +113,19 @@ private:
   bool show_;
   std::unordered_map<const INode*, bool> reported_;
 };
+
+// One pose of the bone table: every bone's world transform as `world`
+// gives it (mirrored ones reported), with its scale removed, into `out` by
+// table entry.
+void PoseWorlds(const BoneTable& bones, MirroredBoneWarnings& mirrored,
+                const std::function<Matrix3(const INode&)>& world, std::vector<Matrix3>& out);
+
+// The transform records of one pose (`worlds` from PoseWorlds), appended in
+// table order: a bone with a parent bone relative to it (RelativeTo); one
+// without relative to `rootParent(i)` when that gives a transform, else its
+// world transform.
+void AppendBoneRecords(const std::vector<Matrix3>& worlds, const std::vector<int>& parents,
+                       const std::function<std::optional<Matrix3>(std::size_t)>& rootParent,
+                       std::vector<formats::TransformRecord>& out);
 
 } // namespace exporters

@@ -4,6 +4,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "exporters/common/text.h"
+#include "exporters/hosts/assimp/alpha_textures.h"
 #include "exporters/hosts/assimp/assimp_rig.h"
 #include "exporters/hosts/assimp/assimp_stage.h"
 #include "formats/binary_io.h"
@@ -17,6 +18,7 @@
 #include <assimp/ProgressHandler.hpp>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <chrono>
@@ -26,6 +28,7 @@
 #include <fstream>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -51,6 +54,8 @@ constexpr std::size_t kMaxSmoothedFacesPerPosition = 64;
 constexpr std::uintmax_t kMaxInputBytes = std::uintmax_t{1} << 30;
 // Embedded images larger than this are not written out.
 constexpr std::uint64_t kMaxEmbeddedTexels = std::uint64_t{1} << 26;
+// Texture files larger than this are not read for their alpha.
+constexpr std::size_t kMaxTextureFileBytes = std::size_t{256} << 20;
 
 // Only the importers of the formats the content tools take are kept: every
 // other loader is one more parser a hostile file could reach (Assimp tries
@@ -171,6 +176,12 @@ std::vector<std::uint8_t> TgaBytes(const aiTexture& texture) {
   return bytes;
 }
 
+// u' = u[0] u + u[1] v + u[2], v' = v[0] u + v[1] v + v[2].
+struct UvTransform {
+  std::array<float, 3> u{1, 0, 0};
+  std::array<float, 3> v{0, 1, 0};
+};
+
 class Builder {
 public:
   Builder(const aiScene& ai, const std::string& stem, const std::string& folder, bool fbx, const LoadOptions& options,
@@ -267,6 +278,7 @@ private:
         {aiTextureType_REFLECTION, kMapReflection},
     };
     unsigned uvSet = 0;
+    uvTransforms_.emplace_back();
     for (const auto& [type, slot] : slots) {
       if (m.GetSubTexmap(slot) || source.GetTextureCount(type) == 0) continue;
       aiString path;
@@ -276,7 +288,7 @@ private:
     }
     uvSets_.push_back(uvSet);
     WarnUnusedMaps(source, materialName);
-    if (gltf_) CheckAlphaMode(source, materialName);
+    if (gltf_) ApplyAlphaMode(source, materialName, m);
     return m;
   }
 
@@ -302,20 +314,56 @@ private:
     m.shinStrength = smooth * smooth * (0.25f + 0.75f * metallic); // none at roughness 1
   }
 
-  // The texture-coordinate set of the diffuse texture, and a warning for a
-  // texture transform, which the model format cannot carry.
+  // The texture-coordinate set of the diffuse texture and its texture
+  // transform (glTF's KHR_texture_transform), which is applied to that set's
+  // coordinates; other formats' transforms are named in a warning.
   unsigned DiffuseUvSet(const aiMaterial& source, aiTextureType type, const std::string& materialName) {
     int set = 0;
     if (source.Get(AI_MATKEY_UVWSRC(type, 0), set) != AI_SUCCESS || set < 0 || set >= AI_MAX_NUMBER_OF_TEXTURECOORDS) {
       set = 0;
     }
     aiUVTransform transform;
-    if (source.Get(AI_MATKEY_UVTRANSFORM(type, 0), transform) == AI_SUCCESS) {
-      const bool identity = transform.mTranslation.x == 0 && transform.mTranslation.y == 0 &&
-                            transform.mScaling.x == 1 && transform.mScaling.y == 1 && transform.mRotation == 0;
-      if (!identity) Warn("material \"" + materialName + "\": its texture transform is not applied");
+    if (source.Get(AI_MATKEY_UVTRANSFORM(type, 0), transform) == AI_SUCCESS && !IsIdentity(transform)) {
+      if (gltf_ && FiniteTransform(transform)) {
+        uvTransforms_.back() = GltfUvTransform(transform);
+      } else {
+        Warn("material \"" + materialName + "\": its texture transform is not applied");
+      }
     }
     return static_cast<unsigned>(set);
+  }
+
+  static bool IsIdentity(const aiUVTransform& t) {
+    return t.mTranslation.x == 0 && t.mTranslation.y == 0 && t.mScaling.x == 1 && t.mScaling.y == 1 && t.mRotation == 0;
+  }
+  static bool FiniteTransform(const aiUVTransform& t) {
+    return std::isfinite(t.mTranslation.x) && std::isfinite(t.mTranslation.y) && std::isfinite(t.mScaling.x) &&
+           std::isfinite(t.mScaling.y) && std::isfinite(t.mRotation);
+  }
+
+  // The glTF transform as an affine map of the coordinates as Assimp gives
+  // them (v flipped: v = 1 - v of the file). Assimp turns the file's
+  // offset o, rotation r and scale s into a transform about the image
+  // centre: scaling s, rotation -r, and a translation folding in o and the
+  // change of origin; that is undone here. In the file's frame
+  // uv' = T(o) R(r) S(s) uv with R(r) = [cos r, sin r; -sin r, cos r].
+  static UvTransform GltfUvTransform(const aiUVTransform& t) {
+    const double sx = t.mScaling.x, sy = t.mScaling.y, r = -static_cast<double>(t.mRotation);
+    const double c = std::cos(r), s = std::sin(r);
+    const double ox = t.mTranslation.x - 0.5 * sx * (-c + s + 1.0);
+    const double oy = 0.5 * sy * (s + c - 1.0) + 1.0 - sy - t.mTranslation.y;
+    UvTransform out;
+    out.u = {static_cast<float>(c * sx), static_cast<float>(-s * sy), static_cast<float>(s * sy + ox)};
+    out.v = {static_cast<float>(s * sx), static_cast<float>(c * sy), static_cast<float>(1.0 - c * sy - oy)};
+    return out;
+  }
+
+  // A mesh's first-set coordinate with its material's texture transform.
+  Point3 FirstSetUv(const aiMesh& m, unsigned set, unsigned v) const {
+    Point3 uv = ToPoint(m.mTextureCoords[set][v]);
+    if (m.mMaterialIndex >= uvTransforms_.size() || !uvTransforms_[m.mMaterialIndex]) return uv;
+    const UvTransform& t = *uvTransforms_[m.mMaterialIndex];
+    return {t.u[0] * uv.x + t.u[1] * uv.y + t.u[2], t.v[0] * uv.x + t.v[1] * uv.y + t.v[2], uv.z};
   }
 
   // The game's bump slot takes a model-space normal map; tangent-space
@@ -344,47 +392,82 @@ private:
     }
   }
 
-  // The game blends a material by its texture's alpha (or an opacity map)
-  // and draws everything else opaque; what glTF asks beyond that is named.
-  void CheckAlphaMode(const aiMaterial& source, const std::string& materialName) {
-    aiString mode;
-    if (source.Get(AI_MATKEY_GLTF_ALPHAMODE, mode) != AI_SUCCESS) return;
-    const std::string text = FromAiString(mode);
+  // glTF's alpha mode, carried by the texture the material names (see
+  // alpha_textures.h).
+  void ApplyAlphaMode(const aiMaterial& source, const std::string& materialName, MemoryMaterial& m) {
+    aiString modeText;
+    if (source.Get(AI_MATKEY_GLTF_ALPHAMODE, modeText) != AI_SUCCESS) return;
+    const std::string text = FromAiString(modeText);
+    AlphaUse use;
+    use.mode = text == "MASK" ? AlphaMode::Mask : text == "BLEND" ? AlphaMode::Blend : AlphaMode::Opaque;
     aiColor4D base(1, 1, 1, 1);
-    source.Get(AI_MATKEY_BASE_COLOR, base);
-    if (text == "BLEND" && base.a < 1.0f && source.GetTextureCount(aiTextureType_BASE_COLOR) == 0 &&
-        source.GetTextureCount(aiTextureType_DIFFUSE) == 0) {
-      Warn("material \"" + materialName + "\": blended by its colour's alpha, which the game cannot do; drawn opaque");
-    } else if (text == "MASK") {
-      float cutoff = 0.5f;
-      source.Get(AI_MATKEY_GLTF_ALPHACUTOFF, cutoff);
-      Warn("material \"" + materialName + "\": alpha mask cut-off " + Format("%g", static_cast<double>(cutoff)) +
-           " becomes the game's alpha blending with its fixed test");
-    } else if (text == "OPAQUE" && TextureHasAlpha(source)) {
-      Warn("material \"" + materialName + "\": opaque, but its texture has alpha, by which the game blends it");
+    if (use.mode != AlphaMode::Opaque && source.Get(AI_MATKEY_BASE_COLOR, base) == AI_SUCCESS) use.factor = base.a;
+    if (use.mode == AlphaMode::Mask) source.Get(AI_MATKEY_GLTF_ALPHACUTOFF, use.cutoff);
+    aiString path;
+    if ((source.GetTexture(aiTextureType_BASE_COLOR, 0, &path) != AI_SUCCESS &&
+         source.GetTexture(aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS) ||
+        path.length == 0) {
+      if (std::optional<AlphaTexture> made = UntexturedAlpha(stem_ + "_" + SafeFileName(materialName), use)) {
+        m.SetMap(kMapDiffuse, &scene_.AddBitmap(UseAlphaTexture(std::move(*made))));
+      }
+      return;
+    }
+    // Materials sharing a texture and a use share the outcome: the image is
+    // read and decoded once.
+    const std::string key =
+        FromAiString(path) + Format("|%d|%a|%a", static_cast<int>(use.mode), static_cast<double>(use.cutoff),
+                                    static_cast<double>(use.factor));
+    auto [known, fresh] = alphaOutcomes_.try_emplace(key);
+    AlphaOutcome& outcome = known->second;
+    if (fresh) {
+      AlphaTexture made;
+      std::vector<std::uint8_t> bytes;
+      const std::string sourceName = SafeFileName(base::FileNamePart(TextureName(FromAiString(path))));
+      outcome.result = TextureBytes(FromAiString(path), bytes) ? TextureForAlphaMode(bytes, sourceName, use, made)
+                                                               : AlphaResult::Unreadable;
+      if (outcome.result == AlphaResult::Rewritten) outcome.name = UseAlphaTexture(std::move(made));
+    }
+    if (outcome.result == AlphaResult::Rewritten) {
+      m.SetMap(kMapDiffuse, &scene_.AddBitmap(outcome.name));
+    } else if (outcome.result == AlphaResult::Unreadable && use.mode != AlphaMode::Opaque) {
+      Warn("material \"" + materialName + "\": its texture cannot be read, so its alpha mode " + text +
+           " is not applied (the game blends by the texture's own alpha)");
     }
   }
 
-  // Whether the base texture is a PNG with an alpha channel (colour type 4
-  // or 6 in its header).
-  bool TextureHasAlpha(const aiMaterial& source) const {
-    aiString path;
-    if (source.GetTexture(aiTextureType_BASE_COLOR, 0, &path) != AI_SUCCESS &&
-        source.GetTexture(aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS) {
-      return false;
+  // The bytes of a texture the file names: an embedded image (uncompressed
+  // ones as a TGA) or the file beside the input.
+  bool TextureBytes(const std::string& path, std::vector<std::uint8_t>& bytes) const {
+    if (const aiTexture* texture = ai_.GetEmbeddedTexture(path.c_str()); texture) {
+      if (!texture->pcData) return false;
+      if (texture->mHeight == 0) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(texture->pcData);
+        bytes.assign(data, data + texture->mWidth);
+      } else if (std::uint64_t{texture->mWidth} * texture->mHeight <= kMaxEmbeddedTexels && texture->mWidth <= 0xFFFF &&
+                 texture->mHeight <= 0xFFFF) {
+        bytes = TgaBytes(*texture);
+      }
+      return !bytes.empty();
     }
-    std::vector<std::uint8_t> head;
-    if (const aiTexture* texture = ai_.GetEmbeddedTexture(path.C_Str()); texture) {
-      if (texture->mHeight != 0 || !texture->pcData) return false;
-      const auto* bytes = reinterpret_cast<const std::uint8_t*>(texture->pcData);
-      head.assign(bytes, bytes + std::min<std::size_t>(texture->mWidth, 26));
-    } else {
-      std::ifstream in(ResolveExternal(FromAiString(path)), std::ios::binary);
-      head.resize(26);
-      in.read(reinterpret_cast<char*>(head.data()), 26);
-      head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    const std::string file = ResolveExternal(path);
+    return !file.empty() && base::ReadFileBytes(file, bytes, kMaxTextureFileBytes);
+  }
+
+  // Keeps `made` to be written like an embedded image and returns the name
+  // it is written under: equal images share one file; another image of the
+  // same name gets a number.
+  std::string UseAlphaTexture(AlphaTexture made) {
+    std::string name = made.name;
+    for (int n = 2;; ++n) {
+      auto same = std::find_if(result_.embeddedTextures.begin(), result_.embeddedTextures.end(),
+                               [&](const EmbeddedTexture& e) { return e.name == name; });
+      if (same == result_.embeddedTextures.end()) break;
+      if (same->bytes == made.bytes) return name;
+      const std::size_t dot = made.name.rfind('.');
+      name = made.name.substr(0, dot) + "_" + std::to_string(n) + made.name.substr(dot);
     }
-    return head.size() >= 26 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G' && (head[25] == 4 || head[25] == 6);
+    KeepBytes(name, std::move(made.bytes));
+    return name;
   }
 
   // An external texture's file beside the input: the path as given, then
@@ -450,11 +533,16 @@ private:
       return;
     }
     if (!GameLoadsImage(name)) Warn("texture " + name + ": the game loads PNG, JPEG, BMP, TGA and DDS images only");
-    result_.embeddedTextures.push_back(std::move(out));
+    KeepBytes(name, std::move(out.bytes));
+  }
+
+  // An image to be written next to the output: now when the caller gave a
+  // folder, else by the caller (WriteEmbeddedTextures).
+  void KeepBytes(const std::string& name, std::vector<std::uint8_t> bytes) {
+    result_.embeddedTextures.push_back({name, std::move(bytes)});
     if (options_.textureDirectory.empty()) return;
     std::string path = (std::filesystem::path(options_.textureDirectory) / name).string();
-    const auto& bytes = result_.embeddedTextures.back().bytes;
-    if (formats::WriteFileAtomic(path, bytes)) {
+    if (formats::WriteFileAtomic(path, result_.embeddedTextures.back().bytes)) {
       result_.writtenTextures.push_back(path);
     } else {
       Warn("embedded texture " + name + " could not be written");
@@ -618,7 +706,7 @@ private:
       for (unsigned v = 0; v < m->mNumVertices; ++v) {
         mesh.verts.push_back(ToPoint(m->mVertices[v]));
         if (allNormals) mesh.specifiedNormals.push_back(Normalize(ToPoint(m->mNormals[v])));
-        if (anyUV) mesh.maps[1].verts.push_back(m->HasTextureCoords(uv) ? ToPoint(m->mTextureCoords[uv][v]) : Point3{});
+        if (anyUV) mesh.maps[1].verts.push_back(m->HasTextureCoords(uv) ? FirstSetUv(*m, uv, v) : Point3{});
         if (anyUV2) {
           mesh.maps[2].verts.push_back(m->HasTextureCoords(uv2) ? ToPoint(m->mTextureCoords[uv2][v]) : Point3{});
         }
@@ -705,13 +793,20 @@ private:
   Matrix3 frame_;
   Matrix3 helperOffset_;
   std::vector<unsigned> uvSets_; // per material
+  // Per material: the diffuse texture's transform, when it has one.
+  std::vector<std::optional<UvTransform>> uvTransforms_;
   std::size_t droppedPrimitives_ = 0;
   std::string error_;
   std::map<std::string, const aiLight*> lights_;
   std::set<std::string> cameras_;
   std::vector<Mtl*> materials_;
   std::map<int, std::string> embeddedNames_;
-  std::vector<NodeLink> links_; // every node made, in walk order
+  struct AlphaOutcome {
+    AlphaResult result = AlphaResult::Unchanged;
+    std::string name; // the texture written, when Rewritten
+  };
+  std::map<std::string, AlphaOutcome> alphaOutcomes_; // by texture path and use
+  std::vector<NodeLink> links_;                       // every node made, in walk order
 };
 
 // A scene without meshes (lights and helpers only) is flagged incomplete by
@@ -858,7 +953,7 @@ std::vector<std::uint32_t> DeriveSmoothingGroups(const TriMesh& mesh, const std:
   return ColourRegions(mesh, parent);
 }
 
-void ApplySidecar(const Sidecar& sidecar, MemoryScene& scene, std::vector<std::string>& warnings) {
+void ApplySidecar(const Sidecar& sidecar, MemoryScene& scene, std::vector<std::string>& warnings, bool lightMapShells) {
   if (sidecar.ambient) scene.ambient = *sidecar.ambient;
   if (sidecar.background) scene.background = *sidecar.background;
   for (const auto& [name, entry] : sidecar.materials) {
@@ -897,6 +992,7 @@ void ApplySidecar(const Sidecar& sidecar, MemoryScene& scene, std::vector<std::s
     node.selected = spline.flags.selected.value_or(false);
     node.userProps = spline.flags.userText.value_or("");
   }
+  if (lightMapShells) ApplySidecarLightMaps(sidecar, scene, warnings);
 }
 
 bool CheckGlbLayout(std::span<const std::uint8_t> bytes, std::string& reason) {
@@ -1000,7 +1096,7 @@ LoadResult LoadScene(const std::string& path, const LoadOptions& options) {
     return result;
   }
   result.warnings.insert(result.warnings.end(), sidecar.warnings.begin(), sidecar.warnings.end());
-  ApplySidecar(sidecar, *result.scene, result.warnings);
+  ApplySidecar(sidecar, *result.scene, result.warnings, options.lightMapShells);
   return result;
 }
 

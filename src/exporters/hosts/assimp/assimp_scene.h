@@ -107,8 +107,10 @@ bool WriteEmbeddedTextures(const LoadResult& result, const std::string& director
 bool CheckGlbLayout(std::span<const std::uint8_t> bytes, std::string& reason);
 
 // Applies a sidecar to a scene: material attributes by material name, node
-// flags by node name, and its splines as new nodes.
-void ApplySidecar(const Sidecar& sidecar, memory::MemoryScene& scene, std::vector<std::string>& warnings);
+// flags by node name, and its splines as new nodes; with `lightMapShells`
+// also the light maps it names (ApplySidecarLightMaps).
+void ApplySidecar(const Sidecar& sidecar, memory::MemoryScene& scene, std::vector<std::string>& warnings,
+                  bool lightMapShells = false);
 
 // Smoothing groups for faces whose corners carry normals: faces that share a
 // corner with an equal position and normal are one smooth region; regions

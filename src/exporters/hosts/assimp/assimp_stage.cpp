@@ -6,6 +6,7 @@
 #include <assimp/scene.h>
 
 #include <cmath>
+#include <map>
 
 namespace exporters::assimp_host {
 
@@ -42,6 +43,22 @@ std::string LightMapOf(const aiScene& ai, const aiMesh& mesh) {
   return name.empty() || name[0] == '*' ? std::string() : base::FileNamePart(name);
 }
 
+// A mesh's light-map coordinates: its second set, else a copy of its first.
+// False when it has neither.
+bool EnsureLightMapSet(TriMesh& mesh) {
+  if (mesh.maps[2].supported) return true;
+  if (!mesh.maps[1].supported) return false;
+  mesh.maps[2] = mesh.maps[1];
+  return true;
+}
+
+MemoryMaterial& MakeBakedMaterial(memory::MemoryScene& scene, const std::string& unbakedName) {
+  MemoryMaterial& baked = scene.AddMaterial(unbakedName + " (baked)");
+  baked.diffuse = {1, 1, 1};
+  baked.ambient = {1, 1, 1};
+  return baked;
+}
+
 void MakeLightMapShell(const aiScene& ai, const NodeLink& link, memory::MemoryScene& scene) {
   MemoryNode& node = *link.node;
   if (!node.object || node.object->kind() != MemoryObject::Kind::Mesh || !node.material) return;
@@ -53,15 +70,9 @@ void MakeLightMapShell(const aiScene& ai, const NodeLink& link, memory::MemorySc
     if (lightMap.empty()) lightMap = LightMapOf(ai, *mesh);
   }
   if (!secondSet && lightMap.empty()) return;
-  TriMesh& mesh = node.object->mesh();
-  if (!mesh.maps[2].supported) {
-    if (!mesh.maps[1].supported) return; // nothing to lay a light map on
-    mesh.maps[2] = mesh.maps[1];
-  }
+  if (!EnsureLightMapSet(node.object->mesh())) return; // nothing to lay a light map on
   Mtl* unbaked = node.material;
-  MemoryMaterial& baked = scene.AddMaterial(unbaked->GetName() + " (baked)");
-  baked.diffuse = {1, 1, 1};
-  baked.ambient = {1, 1, 1};
+  MemoryMaterial& baked = MakeBakedMaterial(scene, unbaked->GetName());
   Mtl* source = unbaked->IsMultiMtl() ? unbaked->GetSubMtl(0) : unbaked;
   if (!lightMap.empty()) {
     baked.SetMap(kMapDiffuse, &scene.AddBitmap(lightMap));
@@ -83,7 +94,68 @@ void MakeCamera(const aiCamera& camera, MemoryNode& node) {
   target.localTM = Matrix3::Translation(direction * kCameraTargetDistance);
 }
 
+// The sidecar entry with a light map for a node's unbaked material: its own,
+// or a sub-material's.
+const SidecarMaterial* LightMapEntry(const Sidecar& sidecar, const Mtl& unbaked) {
+  auto find = [&](const Mtl* m) -> const SidecarMaterial* {
+    if (!m) return nullptr;
+    auto it = sidecar.materials.find(m->GetName());
+    return it != sidecar.materials.end() && it->second.HasLightMap() ? &it->second : nullptr;
+  };
+  if (const SidecarMaterial* own = find(&unbaked)) return own;
+  for (int i = 0; unbaked.IsMultiMtl() && i < unbaked.NumSubMtls(); ++i) {
+    if (const SidecarMaterial* sub = find(unbaked.GetSubMtl(i))) return sub;
+  }
+  return nullptr;
+}
+
 } // namespace
+
+void ApplySidecarLightMaps(const Sidecar& sidecar, memory::MemoryScene& scene, std::vector<std::string>& warnings) {
+  // One baked material per light-map texture and unbaked material, however
+  // many nodes share them.
+  std::map<std::pair<const Mtl*, std::string>, Mtl*> bakedByTexture;
+  std::vector<MemoryNode*> stack{&scene.Root()};
+  while (!stack.empty()) {
+    MemoryNode* node = stack.back();
+    stack.pop_back();
+    for (int i = node->NumberOfChildren(); i-- > 0;) stack.push_back(static_cast<MemoryNode*>(node->GetChildNode(i)));
+    if (!node->object || node->object->kind() != MemoryObject::Kind::Mesh || !node->material) continue;
+    Mtl* unbaked = node->material;
+    if (unbaked->ClassID() == kShellMaterialClassId) unbaked = unbaked->GetSubMtl(0);
+    if (!unbaked) continue;
+    const SidecarMaterial* entry = LightMapEntry(sidecar, *unbaked);
+    if (!entry) continue;
+    Mtl* baked = nullptr;
+    if (entry->lightMapMaterial) {
+      for (const auto& material : scene.Materials()) {
+        if (material->GetName() == *entry->lightMapMaterial && material.get() != unbaked) {
+          baked = material.get();
+          break;
+        }
+      }
+      if (!baked) {
+        warnings.push_back("sidecar: light-map material \"" + *entry->lightMapMaterial + "\" of node \"" +
+                           node->GetName() + "\" is not in the scene");
+        continue;
+      }
+    } else {
+      Mtl*& made = bakedByTexture[{unbaked, *entry->lightMapTexture}];
+      if (!made) {
+        MemoryMaterial& material = MakeBakedMaterial(scene, unbaked->GetName());
+        material.SetMap(kMapDiffuse, &scene.AddBitmap(base::FileNamePart(*entry->lightMapTexture)));
+        made = &material;
+      }
+      baked = made;
+    }
+    if (!EnsureLightMapSet(node->object->mesh())) {
+      warnings.push_back("sidecar: node \"" + node->GetName() +
+                         "\" has no texture coordinates to lay its light map on; it is exported without one");
+      continue;
+    }
+    node->material = &scene.AddShellMaterial(unbaked->GetName() + " Shell", unbaked, baked);
+  }
+}
 
 void ApplyStage(const aiScene& ai, const std::vector<NodeLink>& links, memory::MemoryScene& scene, bool lightMapShells,
                 std::vector<std::string>& warnings) {

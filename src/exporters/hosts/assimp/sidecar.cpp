@@ -102,11 +102,39 @@ void ReadNodeFlags(const json& value, SidecarNode& node, const std::string& wher
   }
 }
 
+// "lightMap": "file.png" or {"texture": "file.png"} or {"material": "Name"}.
+// True when the entry names a light map.
+bool ReadLightMap(const std::string& where, const json& value, SidecarMaterial& material,
+                  std::vector<std::string>& warnings) {
+  if (!value.contains("lightMap")) return false;
+  const json& entry = value["lightMap"];
+  auto text = [&](const char* key) -> std::optional<std::string> {
+    if (!entry.is_object() || !entry.contains(key) || !entry[key].is_string()) return std::nullopt;
+    std::string out = entry[key].get<std::string>();
+    return out.empty() ? std::nullopt : std::optional<std::string>(out);
+  };
+  if (entry.is_string() && !entry.get<std::string>().empty()) {
+    material.lightMapTexture = entry.get<std::string>();
+  } else if (auto file = text("texture")) {
+    material.lightMapTexture = *file;
+  } else if (auto baked = text("material")) {
+    material.lightMapMaterial = *baked;
+  } else {
+    warnings.push_back(where + ": \"lightMap\" names neither a texture nor a material");
+    return false;
+  }
+  return true;
+}
+
 void ReadMaterial(const std::string& name, const json& value, Sidecar& out) {
   const std::string where = "material \"" + name + "\"";
   SidecarMaterial& material = out.materials[name];
+  const bool lightMap = value.is_object() && ReadLightMap(where, value, material, out.warnings);
   if (!value.is_object() || !value.contains("attributes") || !value["attributes"].is_array()) {
-    if (!value.is_object() || !value.empty()) out.warnings.push_back(where + ": no \"attributes\" list");
+    const bool onlyLightMap = lightMap && value.size() == 1;
+    if (!value.is_object() || (!value.empty() && !onlyLightMap)) {
+      out.warnings.push_back(where + ": no \"attributes\" list");
+    }
     return;
   }
   for (const json& attribute : value["attributes"]) {

@@ -16,6 +16,11 @@ namespace exporters::assimp_host {
 
 struct SidecarMaterial {
   CustAttribContainer attributes;
+  // The light map of stage exports: a texture file shown by a new baked
+  // material, or a material of the scene used as the baked material.
+  std::optional<std::string> lightMapTexture;
+  std::optional<std::string> lightMapMaterial;
+  bool HasLightMap() const { return lightMapTexture || lightMapMaterial; }
 };
 
 struct SidecarNode {
