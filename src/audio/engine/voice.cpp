@@ -69,8 +69,9 @@ Voice::Voice() {
   scratch_.resize(kMaxBlockFrames * 2);
 }
 
-void Voice::Start(Sound* sound, bool loop, std::uint64_t frame, PitchShifter* shifter) {
+void Voice::Start(Sound* sound, bool loop, std::uint64_t frame, PitchShifter* shifter, std::uint32_t streamRequest) {
   sound_ = sound;
+  streamRequest_ = streamRequest;
   shifter_ = shifter;
   loop_ = loop;
   channels_ = sound->Format().channels;
@@ -83,7 +84,8 @@ void Voice::Start(Sound* sound, bool loop, std::uint64_t frame, PitchShifter* sh
   gainSet_ = false;
 }
 
-void Voice::Seek(std::uint64_t frame) {
+void Voice::Seek(std::uint64_t frame, std::uint32_t streamRequest) {
+  streamRequest_ = streamRequest;
   origin_ = frame;
   played_ = 0;
   finished_ = false;
@@ -114,6 +116,7 @@ void Voice::Restart() {
     // from the frame being heard.
     origin_ = Position();
     played_ = 0;
+    streamRequest_ = 0;
   }
   std::uint64_t start = origin_;
   if (length_ > 0 && start >= length_) start = loop_ ? start % length_ : length_;
@@ -122,7 +125,8 @@ void Voice::Restart() {
   pulled_ = 0;
   endAt_ = UINT64_MAX;
   frac_ = 0.0;
-  cursor_.Start(sound_, loop_, start);
+  cursor_.Start(sound_, loop_, start, streamRequest_);
+  streamRequest_ = 0;
   if (shifter_) shifter_->Reset(channels_, sound_->Format().sampleRate);
   // Silence before the first frame.
   std::fill(window_.begin(),
