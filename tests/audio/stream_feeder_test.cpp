@@ -2,8 +2,8 @@
 // when rendering offline, and no waiting in real time (late frames are
 // played as silence, counted, and passed over so the stream keeps time).
 
-#include "audio/engine/decode_thread.h"
 #include "audio/engine/stream_feeder.h"
+#include "audio/engine/decode_thread.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,9 @@
 
 namespace audio::engine {
 
-DecodeThread::DecodeThread(bool offline) : offline_(offline) { thread_ = std::thread([this] { Run(); }); }
+DecodeThread::DecodeThread(bool offline) : offline_(offline) {
+  thread_ = std::thread([this] { Run(); });
+}
 
 DecodeThread::~DecodeThread() {
   {

@@ -85,7 +85,7 @@ private:
 
   Sound* sound_ = nullptr;
   bool loop_ = false;
-  std::uint64_t frame_ = 0; // next frame of a sample
+  std::uint64_t frame_ = 0;   // next frame of a sample
   std::uint32_t request_ = 0; // the stream request being read
   std::uint64_t skip_ = 0;    // stream frames played as silence while late
 };

@@ -19,8 +19,11 @@ constexpr std::chrono::milliseconds kOfflineWait{1000};
 } // namespace
 
 StreamFeeder::StreamFeeder(std::unique_ptr<Decoder> decoder, DecodeThread* thread)
-    : decoder_(std::move(decoder)), thread_(thread), format_(decoder_->Format()),
-      channels_(static_cast<std::size_t>(format_.channels)), ring_(kCapacityFrames * channels_) {}
+    : decoder_(std::move(decoder)),
+      thread_(thread),
+      format_(decoder_->Format()),
+      channels_(static_cast<std::size_t>(format_.channels)),
+      ring_(kCapacityFrames * channels_) {}
 
 std::uint32_t StreamFeeder::Request(std::uint64_t frame, bool loop) {
   std::uint32_t serial = 0;

@@ -132,8 +132,9 @@ Result System::CreateSoundFromDecoder(std::unique_ptr<Decoder> decoder, unsigned
   if (!initialized_) return Result::NotInitialized;
   if ((mode & (kLoopOff | kLoopNormal)) == (kLoopOff | kLoopNormal)) return Result::InvalidParam;
   std::unique_ptr<Sound> created;
-  Result result = (mode & kCreateStream) ? Sound::CreateStream(this, decodeThread_.get(), std::move(decoder), mode, created)
-                                         : Sound::CreateSample(this, std::move(decoder), mode, created);
+  Result result = (mode & kCreateStream)
+                      ? Sound::CreateStream(this, decodeThread_.get(), std::move(decoder), mode, created)
+                      : Sound::CreateSample(this, std::move(decoder), mode, created);
   if (result != Result::Ok) return result;
   std::lock_guard lock(mutex_);
   *sound = created.get();
