@@ -69,16 +69,16 @@ inline const float* Kernel(const float* table, double t, std::size_t width) {
 // The interpolation loops. The position moves by `step` per frame; the taps
 // are summed in interleaved partial sums (4 for mono, 8 for stereo: left and
 // right alternate in them as in the window), which map onto vector
-// registers. The same source is built for AVX2 where the processor has it;
-// the order of every sum is the same, so the output is identical.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define STRUMVALE_RESAMPLER_CLONES __attribute__((target_clones("avx2", "default")))
+// registers. The same loops are also built for AVX2 and picked when the
+// processor has it; the order of every sum is the same, so is the output.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define STRUMVALE_RESAMPLER_AVX2 1
+#define STRUMVALE_INLINE inline __attribute__((always_inline))
 #else
-#define STRUMVALE_RESAMPLER_CLONES
+#define STRUMVALE_INLINE inline
 #endif
 
-STRUMVALE_RESAMPLER_CLONES
-void InterpolateMono(float* out, const float* w, std::size_t frames, double frac, double step) {
+STRUMVALE_INLINE void InterpolateMonoLoop(float* out, const float* w, std::size_t frames, double frac, double step) {
   const float* table = Table().kernel.data();
   double p = frac;
   for (std::size_t i = 0; i < frames; ++i, p += step) {
@@ -93,8 +93,7 @@ void InterpolateMono(float* out, const float* w, std::size_t frames, double frac
   }
 }
 
-STRUMVALE_RESAMPLER_CLONES
-void InterpolateStereo(float* out, const float* w, std::size_t frames, double frac, double step) {
+STRUMVALE_INLINE void InterpolateStereoLoop(float* out, const float* w, std::size_t frames, double frac, double step) {
   const float* table = Table().stereo.data();
   double p = frac;
   for (std::size_t i = 0; i < frames; ++i, p += step) {
@@ -110,9 +109,50 @@ void InterpolateStereo(float* out, const float* w, std::size_t frames, double fr
   }
 }
 
+using InterpolateFn = void (*)(float*, const float*, std::size_t, double, double);
+
+void InterpolateMonoBase(float* out, const float* w, std::size_t frames, double frac, double step) {
+  InterpolateMonoLoop(out, w, frames, frac, step);
+}
+void InterpolateStereoBase(float* out, const float* w, std::size_t frames, double frac, double step) {
+  InterpolateStereoLoop(out, w, frames, frac, step);
+}
+
+#ifdef STRUMVALE_RESAMPLER_AVX2
+__attribute__((target("avx2"))) void InterpolateMonoAvx2(float* out, const float* w, std::size_t frames, double frac,
+                                                         double step) {
+  InterpolateMonoLoop(out, w, frames, frac, step);
+}
+__attribute__((target("avx2"))) void InterpolateStereoAvx2(float* out, const float* w, std::size_t frames, double frac,
+                                                           double step) {
+  InterpolateStereoLoop(out, w, frames, frac, step);
+}
+#endif
+
+struct Interpolators {
+  InterpolateFn mono = InterpolateMonoBase;
+  InterpolateFn stereo = InterpolateStereoBase;
+  Interpolators() {
+#ifdef STRUMVALE_RESAMPLER_AVX2
+    if (__builtin_cpu_supports("avx2")) {
+      mono = InterpolateMonoAvx2;
+      stereo = InterpolateStereoAvx2;
+    }
+#endif
+  }
+};
+
+const Interpolators& Interpolate() {
+  static const Interpolators interpolators;
+  return interpolators;
+}
+
 } // namespace
 
-void PrepareResampler() { Table(); }
+void PrepareResampler() {
+  Table();
+  Interpolate();
+}
 
 Voice::Voice() {
   window_.resize(kWindowFrames * 2);
@@ -215,9 +255,9 @@ void Voice::Resample(float* out, std::size_t frames, double step) {
   if (step == 1.0 && frac_ == 0.0) {
     std::memcpy(out, w + kSincHistory * channels, frames * channels * sizeof(float));
   } else if (channels == 1) {
-    InterpolateMono(out, w, frames, frac_, step);
+    Interpolate().mono(out, w, frames, frac_, step);
   } else {
-    InterpolateStereo(out, w, frames, frac_, step);
+    Interpolate().stereo(out, w, frames, frac_, step);
   }
   double advance = frac_ + static_cast<double>(frames) * step;
   std::size_t consumed = static_cast<std::size_t>(advance);
