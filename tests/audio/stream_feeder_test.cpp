@@ -4,6 +4,7 @@
 
 #include "audio/engine/stream_feeder.h"
 #include "audio/engine/decode_thread.h"
+#include "audio/engine/system.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,8 @@ namespace {
 using namespace audio::engine;
 using namespace std::chrono_literals;
 
-// Mono frames whose value is their own index; Read can be held at a gate.
+// Mono frames whose value is their own index / 65536 (exact in a float and
+// below the limiter's threshold up to 52428); Read can be held at a gate.
 class RampDecoder final : public Decoder {
 public:
   struct Gate {
@@ -43,7 +45,7 @@ public:
       gate_->changed.wait(lock, [&] { return gate_->open; });
     }
     std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(frames, format_.lengthFrames - next_));
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(next_ + i);
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(next_ + i) / 65536.0f;
     next_ += n;
     return n;
   }
@@ -88,7 +90,7 @@ struct Fixture {
 
 std::vector<float> Ramp(std::uint64_t from, std::size_t count, std::uint64_t length) {
   std::vector<float> out(count);
-  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>((from + i) % length);
+  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>((from + i) % length) / 65536.0f;
   return out;
 }
 
@@ -173,6 +175,74 @@ TEST(StreamFeeder, AFeederRemovedMidDecodeIsFreedSafely) {
     thread.Remove(feeder.get());
   }
   gate->Set(true); // it finishes its step and drops the last reference
+}
+
+std::vector<float> Left(const std::vector<float>& stereo) {
+  std::vector<float> out(stereo.size() / 2);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = stereo[2 * i];
+  return out;
+}
+
+TEST(StreamPlayback, OfflineMixHasEveryFrameThroughPlaySeekAndLoop) {
+  std::unique_ptr<System> system;
+  System::Create(system);
+  InitOptions options;
+  options.output = OutputType::Silent;
+  ASSERT_EQ(system->Init(8, options), Result::Ok);
+  const std::uint64_t length = 40000;
+  Sound* stream = nullptr;
+  ASSERT_EQ(system->CreateSoundFromDecoder(std::make_unique<RampDecoder>(length, std::make_shared<RampDecoder::Gate>()),
+                                           kCreateStream | kLoopNormal, &stream),
+            Result::Ok);
+  Channel channel;
+  ASSERT_EQ(system->PlaySound(stream, false, &channel), Result::Ok);
+  std::vector<float> out(3000 * 2);
+  ASSERT_EQ(system->Advance(3000, out.data()), Result::Ok);
+  EXPECT_EQ(Left(out), Ramp(0, 3000, length));
+  ASSERT_EQ(channel.SetPositionPcm(38500), Result::Ok);
+  ASSERT_EQ(system->Advance(3000, out.data()), Result::Ok);
+  EXPECT_EQ(Left(out), Ramp(38500, 3000, length)) << "a seek, then the loop's wrap";
+  // Played again: the stream starts over from its first frame.
+  ASSERT_EQ(system->PlaySound(stream, false, &channel), Result::Ok);
+  ASSERT_EQ(system->Advance(3000, out.data()), Result::Ok);
+  EXPECT_EQ(Left(out), Ramp(0, 3000, length));
+  std::uint64_t underruns = 1;
+  system->GetStreamUnderruns(underruns);
+  EXPECT_EQ(underruns, 0u);
+}
+
+TEST(StreamPlayback, RealTimeMixerKeepsGoingWhileAStreamIsLate) {
+  std::unique_ptr<System> system;
+  System::Create(system);
+  InitOptions options;
+  options.output = OutputType::Sdl;
+  options.periodFrames = 441;
+  if (system->Init(8, options) == Result::Output) GTEST_SKIP() << "no SDL audio device";
+  auto gate = std::make_shared<RampDecoder::Gate>();
+  gate->Set(false);
+  Sound* stream = nullptr;
+  ASSERT_EQ(system->CreateSoundFromDecoder(std::make_unique<RampDecoder>(44100 * 60, gate), kCreateStream, &stream),
+            Result::Ok);
+  Channel channel;
+  // Waits a little for the first frames, then plays without them.
+  ASSERT_EQ(system->PlaySound(stream, false, &channel), Result::Ok);
+  std::uint64_t position = 0, underruns = 0;
+  for (int i = 0; i < 400 && (position < 4410 || underruns == 0); ++i) {
+    std::this_thread::sleep_for(5ms);
+    channel.GetPositionPcm(position);
+    system->GetStreamUnderruns(underruns);
+  }
+  // The stream keeps to the clock while its decoder is stuck.
+  EXPECT_GE(position, 4410u);
+  EXPECT_GT(underruns, 0u);
+  gate->Set(true);
+  std::uint64_t later = position;
+  for (int i = 0; i < 400 && later < position + 44100 / 2; ++i) {
+    std::this_thread::sleep_for(5ms);
+    channel.GetPositionPcm(later);
+  }
+  EXPECT_GE(later, position + 44100 / 2);
+  system->Close();
 }
 
 } // namespace
