@@ -2,8 +2,10 @@
 //  - MixGameScene: one second of the play screen's worst case (two Ogg
 //    streams, the guitar through the pitch effect, four looping sounds and
 //    eight one-shots) mixed on one core; "realtime" is seconds of audio
-//    mixed per second of CPU, block_p99_us the 99th percentile of the CPU
-//    time to mix one 512-frame block (an output callback's work).
+//    mixed per second of the mixing thread's CPU, block_p99_us the 99th
+//    percentile of its CPU time to mix one 512-frame block (an output
+//    callback's work). Streams are decoded ahead on the engine's decode
+//    thread; realtime_all_threads counts that thread's CPU too.
 //  - PlayToFirstMixedFrame: from a play command on the game thread to the
 //    end of the first block holding it on the SDL output's thread.
 
@@ -23,11 +25,13 @@ namespace {
 
 using namespace audio::engine;
 
-double ThreadCpuMicros() {
+double CpuMicros(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  clock_gettime(clock, &now);
   return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
+
+double ThreadCpuMicros() { return CpuMicros(CLOCK_THREAD_CPUTIME_ID); }
 
 struct SceneFiles {
   test::TempDir dir;
@@ -100,6 +104,7 @@ void MixGameScene(benchmark::State& state) {
   // their CPU times give the callback's 99th percentile (CPU time, so that
   // other programs on the machine do not count).
   std::vector<double> blockMicros;
+  const double processStart = CpuMicros(CLOCK_PROCESS_CPUTIME_ID);
   for (auto _ : state) {
     for (Sound* shot : shots) system->PlaySound(shot, false, nullptr);
     for (std::size_t done = 0; done < 44100;) {
@@ -111,7 +116,10 @@ void MixGameScene(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out.data());
   }
+  const double processSeconds = (CpuMicros(CLOCK_PROCESS_CPUTIME_ID) - processStart) / 1e6;
   state.counters["realtime"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  if (processSeconds > 0)
+    state.counters["realtime_all_threads"] = static_cast<double>(state.iterations()) / processSeconds;
   if (!blockMicros.empty()) {
     std::sort(blockMicros.begin(), blockMicros.end());
     state.counters["block_p99_us"] = blockMicros[blockMicros.size() * 99 / 100];

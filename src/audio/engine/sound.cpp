@@ -1,5 +1,6 @@
 #include "audio/engine/sound.h"
 
+#include "audio/engine/decode_thread.h"
 #include "audio/engine/system.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 namespace audio::engine {
 namespace {
 
-constexpr std::size_t kStreamBlockFrames = 4096;
 constexpr std::size_t kDecodeStepFrames = 4096;
 
 } // namespace
@@ -44,16 +44,22 @@ Result Sound::CreateSample(System* system, std::unique_ptr<Decoder> decoder, uns
   return Result::Ok;
 }
 
-Result Sound::CreateStream(System* system, std::unique_ptr<Decoder> decoder, unsigned mode,
+Result Sound::CreateStream(System* system, DecodeThread* thread, std::unique_ptr<Decoder> decoder, unsigned mode,
                            std::unique_ptr<Sound>& out) {
   std::unique_ptr<Sound> sound(new Sound());
   sound->system_ = system;
   sound->mode_ = mode | kCreateStream;
   sound->format_ = decoder->Format();
   sound->defaultFrequency_ = static_cast<float>(sound->format_.sampleRate);
-  sound->decoder_ = std::move(decoder);
+  sound->feeder_ = std::make_shared<StreamFeeder>(std::move(decoder), thread);
+  sound->thread_ = thread;
+  thread->Add(sound->feeder_);
   out = std::move(sound);
   return Result::Ok;
+}
+
+Sound::~Sound() {
+  if (thread_) thread_->Remove(feeder_.get());
 }
 
 Result Sound::GetLength(unsigned& milliseconds) const {
@@ -100,14 +106,15 @@ Result Sound::SetMode(unsigned mode) {
 
 Result Sound::Release() { return system_ ? system_->ReleaseSound(this) : Result::InvalidHandle; }
 
-SourceCursor::SourceCursor() { block_.resize(kStreamBlockFrames * 2); }
-
-void SourceCursor::Start(Sound* sound, bool loop, std::uint64_t frame) {
+void SourceCursor::Start(Sound* sound, bool loop, std::uint64_t frame, std::uint32_t streamRequest) {
   sound_ = sound;
   loop_ = loop;
   frame_ = frame;
-  blockFrames_ = blockRead_ = 0;
-  seekPending_ = sound->IsStream();
+  skip_ = 0;
+  request_ = 0;
+  if (StreamFeeder* feeder = sound->Feeder()) {
+    request_ = streamRequest != 0 && feeder->IsCurrent(streamRequest) ? streamRequest : feeder->Request(frame, loop);
+  }
 }
 
 std::size_t SourceCursor::Read(float* out, std::size_t frames) {
@@ -134,32 +141,7 @@ std::size_t SourceCursor::ReadSample(float* out, std::size_t frames) {
 }
 
 std::size_t SourceCursor::ReadStream(float* out, std::size_t frames) {
-  Decoder* decoder = sound_->StreamDecoder();
-  const std::size_t channels = static_cast<std::size_t>(sound_->Format().channels);
-  if (seekPending_) {
-    seekPending_ = false;
-    if (!decoder->Seek(frame_)) return 0;
-  }
-  std::size_t done = 0;
-  bool wrappedEmpty = false;
-  while (done < frames) {
-    if (blockRead_ == blockFrames_) {
-      blockRead_ = 0;
-      blockFrames_ = decoder->Read(block_.data(), kStreamBlockFrames);
-      if (blockFrames_ == 0) {
-        // A loop that yields nothing after wrapping would spin forever.
-        if (!loop_ || wrappedEmpty || !decoder->Seek(0)) break;
-        wrappedEmpty = true;
-        continue;
-      }
-      wrappedEmpty = false;
-    }
-    std::size_t n = std::min(frames - done, blockFrames_ - blockRead_);
-    std::memcpy(out + done * channels, block_.data() + blockRead_ * channels, n * channels * sizeof(float));
-    done += n;
-    blockRead_ += n;
-  }
-  return done;
+  return sound_->Feeder()->Read(request_, skip_, out, frames);
 }
 
 } // namespace audio::engine

@@ -4,6 +4,7 @@
 #include "audio/engine/output.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +12,9 @@ namespace audio::engine {
 namespace {
 
 constexpr int kMaxChannels = 4096;
+// How long a play or seek of a stream waits for its first decoded frames
+// with a real-time output (a late start is heard as a gap).
+constexpr std::chrono::milliseconds kStreamStartWait{100};
 
 bool ValidFloat(float value) { return std::isfinite(value); }
 
@@ -60,6 +64,7 @@ Result System::Init(int maxChannels, const InitOptions& options) {
       return result;
     }
   }
+  decodeThread_ = std::make_unique<DecodeThread>(!device_);
   return Result::Ok;
 }
 
@@ -74,6 +79,8 @@ Result System::Close() {
   retiredSounds_.clear();
   retiredDsps_.clear();
   initialized_ = false;
+  // After the sounds: their feeders leave its list as they go.
+  decodeThread_.reset();
   return Result::Ok;
 }
 
@@ -125,8 +132,9 @@ Result System::CreateSoundFromDecoder(std::unique_ptr<Decoder> decoder, unsigned
   if (!initialized_) return Result::NotInitialized;
   if ((mode & (kLoopOff | kLoopNormal)) == (kLoopOff | kLoopNormal)) return Result::InvalidParam;
   std::unique_ptr<Sound> created;
-  Result result = (mode & kCreateStream) ? Sound::CreateStream(this, std::move(decoder), mode, created)
-                                         : Sound::CreateSample(this, std::move(decoder), mode, created);
+  Result result = (mode & kCreateStream)
+                      ? Sound::CreateStream(this, decodeThread_.get(), std::move(decoder), mode, created)
+                      : Sound::CreateSample(this, std::move(decoder), mode, created);
   if (result != Result::Ok) return result;
   std::lock_guard lock(mutex_);
   *sound = created.get();
@@ -203,6 +211,16 @@ Result System::PlaySound(Sound* sound, bool paused, Channel* channel) {
   float frequency = 0;
   int priority = 128;
   sound->GetDefaults(&frequency, &priority);
+  std::uint32_t request = 0;
+  Result result = PlaySoundLocked(sound, paused, frequency, priority, channel, request);
+  // The decode thread starts on the stream now; with a real-time output the
+  // first block that plays it should find data.
+  if (request != 0 && device_) sound->Feeder()->WaitReady(request, kStreamStartWait);
+  return result;
+}
+
+Result System::PlaySoundLocked(Sound* sound, bool paused, float frequency, int priority, Channel* channel,
+                               std::uint32_t& request) {
   std::lock_guard lock(mutex_);
   if (std::none_of(sounds_.begin(), sounds_.end(), [&](const auto& s) { return s.get() == sound; })) {
     return Result::InvalidHandle;
@@ -242,6 +260,8 @@ Result System::PlaySound(Sound* sound, bool paused, Channel* channel) {
   slot.frequency = frequency;
   slot.priority = priority;
   slot.position = 0;
+  slot.streamRequest = sound->IsStream() ? sound->Feeder()->Request(0, slot.loop) : 0;
+  request = slot.streamRequest;
   slot.startOrder = ++startCounter_;
   if (channel) *channel = Channel(this, static_cast<int>(chosen - slots_.data()), slot.generation);
   return Result::Ok;
@@ -280,12 +300,12 @@ void System::SyncVoices() {
     }
     PitchShifter* shifter = slot.dsp ? slot.dsp->shifter_.get() : nullptr;
     if (!state.voice.Active() || state.generation != slot.generation) {
-      state.voice.Start(slot.sound, slot.loop, slot.position, shifter);
+      state.voice.Start(slot.sound, slot.loop, slot.position, shifter, slot.streamRequest);
       state.generation = slot.generation;
       state.seekSerial = slot.seekSerial;
     } else {
       if (state.seekSerial != slot.seekSerial) {
-        state.voice.Seek(slot.seekFrame);
+        state.voice.Seek(slot.seekFrame, slot.streamRequest);
         state.seekSerial = slot.seekSerial;
       }
       state.voice.SetShifter(shifter);
@@ -337,6 +357,11 @@ Result System::GetFramesMixed(std::uint64_t& frames) const {
   std::lock_guard lock(mutex_);
   frames = framesMixed_;
   return Result::Ok;
+}
+
+Result System::GetStreamUnderruns(std::uint64_t& count) const {
+  count = decodeThread_ ? decodeThread_->Underruns() : 0;
+  return initialized_ ? Result::Ok : Result::NotInitialized;
 }
 
 Result System::GetChannelsPlaying(int& count) const {
@@ -393,8 +418,15 @@ Result Channel::SetPriority(int priority) {
 Result Channel::GetPriority(int& priority) const { WITH_SLOT(priority = slot->priority; return Result::Ok;) }
 
 Result Channel::SetPositionPcm(std::uint64_t frame) {
-  WITH_SLOT(if (frame > slot->sound->Format().lengthFrames) return Result::InvalidParam; slot->seekSerial++;
-            slot->seekFrame = frame; slot->position = frame; return Result::Ok;)
+  StreamFeeder* feeder = nullptr;
+  std::uint32_t request = 0;
+  {
+    WITH_SLOT(if (frame > slot->sound->Format().lengthFrames) return Result::InvalidParam; slot->seekSerial++;
+              slot->seekFrame = frame; slot->position = frame; feeder = slot->sound->Feeder();
+              request = slot->streamRequest = feeder ? feeder->Request(frame, slot->loop) : 0;)
+  }
+  if (feeder && system_->device_) feeder->WaitReady(request, kStreamStartWait);
+  return Result::Ok;
 }
 
 Result Channel::SetPosition(unsigned milliseconds) {

@@ -7,11 +7,13 @@
 // Advance(). The two meet only at a command lock that each side holds for a
 // few microseconds: the game thread writes channel commands under it, and the
 // mixer copies them at the start of each block and publishes positions at
-// its end. Decoding, file reads and SoundTouch run outside the lock.
+// its end. SoundTouch runs outside the lock; streams are decoded ahead by a
+// decode thread (stream_feeder.h), so the mixer never reads a file.
 //
 // Time: positions come from frames mixed, never from a clock. A channel's
 // position is the source frame being heard after the last mixed block.
 
+#include "audio/engine/decode_thread.h"
 #include "audio/engine/result.h"
 #include "audio/engine/sound.h"
 #include "audio/engine/voice.h"
@@ -149,6 +151,9 @@ public:
   Result GetOutputInfo(OutputInfo& info) const;
   Result GetFramesMixed(std::uint64_t& frames) const;
   Result GetChannelsPlaying(int& count) const;
+  // Times the mixer found a stream's decoded data late and played silence
+  // for the missing frames (real-time output only; offline it waits).
+  Result GetStreamUnderruns(std::uint64_t& count) const;
 
   // Engine use.
   Result ReleaseSound(Sound* sound);
@@ -174,6 +179,7 @@ private:
     std::uint64_t position = 0;
     std::uint32_t seekSerial = 0;
     std::uint64_t seekFrame = 0;
+    std::uint32_t streamRequest = 0; // posted at play or seek, for the voice to take up
     std::uint64_t startOrder = 0;
   };
   // What the mixer last took from a slot.
@@ -185,6 +191,8 @@ private:
   };
 
   System() = default;
+  Result PlaySoundLocked(Sound* sound, bool paused, float frequency, int priority, Channel* channel,
+                         std::uint32_t& request);
   Slot* FindSlot(int index, std::uint32_t generation);
   const Slot* FindSlot(int index, std::uint32_t generation) const;
   void StopSlot(Slot& slot);
@@ -198,6 +206,7 @@ private:
   int sampleRate_ = 44100;
   std::vector<Slot> slots_;
   std::vector<std::unique_ptr<VoiceState>> voices_; // mixer side
+  std::unique_ptr<DecodeThread> decodeThread_;      // outlives every sound
   std::vector<std::unique_ptr<Sound>> sounds_;
   std::vector<std::unique_ptr<Dsp>> dsps_;
   std::vector<std::unique_ptr<Sound>> retiredSounds_;

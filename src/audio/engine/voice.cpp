@@ -25,9 +25,12 @@ double BesselI0(double x) {
 
 // kernel[phase][tap]: weight of frame (current - kSincHistory + tap) for an
 // output kPhases-ths of a frame after the current one; each phase sums to 1.
+// stereo[phase] holds each weight twice, in the window's left/right order,
+// so that a stereo frame is one straight run of multiply-adds.
 struct SincTable {
   std::vector<float> kernel;
-  SincTable() : kernel((kPhases + 1) * kTaps) {
+  std::vector<float> stereo;
+  SincTable() : kernel((kPhases + 1) * kTaps), stereo((kPhases + 1) * kTaps * 2) {
     const double half = static_cast<double>(kTaps) / 2.0;
     for (int phase = 0; phase <= kPhases; ++phase) {
       double t = static_cast<double>(phase) / kPhases;
@@ -44,33 +47,121 @@ struct SincTable {
         sum += weights[tap];
       }
       for (std::size_t tap = 0; tap < kTaps; ++tap) {
-        kernel[static_cast<std::size_t>(phase) * kTaps + tap] = static_cast<float>(weights[tap] / sum);
+        const float weight = static_cast<float>(weights[tap] / sum);
+        const std::size_t at = static_cast<std::size_t>(phase) * kTaps + tap;
+        kernel[at] = weight;
+        stereo[2 * at] = stereo[2 * at + 1] = weight;
       }
     }
   }
 };
 
-const float* KernelTable() {
+const SincTable& Table() {
   static const SincTable table;
-  return table.kernel.data();
+  return table;
 }
 
-// The kernel for a fraction t (0..1) of a frame.
-inline const float* Kernel(const float* table, double t) {
-  return table + static_cast<std::size_t>(t * kPhases + 0.5) * kTaps;
+// The kernel row for a fraction t (0..1) of a frame; `width` floats a row.
+inline const float* Kernel(const float* table, double t, std::size_t width) {
+  return table + static_cast<std::size_t>(t * kPhases + 0.5) * width;
+}
+
+// The interpolation loops. The position moves by `step` per frame; the taps
+// are summed in interleaved partial sums (4 for mono, 8 for stereo: left and
+// right alternate in them as in the window), which map onto vector
+// registers. The same loops are also built for AVX2 and picked when the
+// processor has it; the order of every sum is the same, so is the output.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define STRUMVALE_RESAMPLER_AVX2 1
+#define STRUMVALE_INLINE inline __attribute__((always_inline))
+#else
+#define STRUMVALE_INLINE inline
+#endif
+
+STRUMVALE_INLINE void InterpolateMonoLoop(float* out, const float* w, std::size_t frames, double frac, double step) {
+  const float* table = Table().kernel.data();
+  double p = frac;
+  for (std::size_t i = 0; i < frames; ++i, p += step) {
+    const auto k = static_cast<std::size_t>(p);
+    const float* kernel = Kernel(table, p - static_cast<double>(k), kTaps);
+    const float* x = w + k;
+    float acc[4] = {};
+    for (std::size_t tap = 0; tap < kTaps; tap += 4) {
+      for (std::size_t j = 0; j < 4; ++j) acc[j] += x[tap + j] * kernel[tap + j];
+    }
+    out[i] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+  }
+}
+
+STRUMVALE_INLINE void InterpolateStereoLoop(float* out, const float* w, std::size_t frames, double frac, double step) {
+  const float* table = Table().stereo.data();
+  double p = frac;
+  for (std::size_t i = 0; i < frames; ++i, p += step) {
+    const auto k = static_cast<std::size_t>(p);
+    const float* kernel = Kernel(table, p - static_cast<double>(k), 2 * kTaps);
+    const float* x = w + 2 * k;
+    float acc[8] = {};
+    for (std::size_t m = 0; m < 2 * kTaps; m += 8) {
+      for (std::size_t j = 0; j < 8; ++j) acc[j] += x[m + j] * kernel[m + j];
+    }
+    out[2 * i] = (acc[0] + acc[2]) + (acc[4] + acc[6]);
+    out[2 * i + 1] = (acc[1] + acc[3]) + (acc[5] + acc[7]);
+  }
+}
+
+using InterpolateFn = void (*)(float*, const float*, std::size_t, double, double);
+
+void InterpolateMonoBase(float* out, const float* w, std::size_t frames, double frac, double step) {
+  InterpolateMonoLoop(out, w, frames, frac, step);
+}
+void InterpolateStereoBase(float* out, const float* w, std::size_t frames, double frac, double step) {
+  InterpolateStereoLoop(out, w, frames, frac, step);
+}
+
+#ifdef STRUMVALE_RESAMPLER_AVX2
+__attribute__((target("avx2"))) void InterpolateMonoAvx2(float* out, const float* w, std::size_t frames, double frac,
+                                                         double step) {
+  InterpolateMonoLoop(out, w, frames, frac, step);
+}
+__attribute__((target("avx2"))) void InterpolateStereoAvx2(float* out, const float* w, std::size_t frames, double frac,
+                                                           double step) {
+  InterpolateStereoLoop(out, w, frames, frac, step);
+}
+#endif
+
+struct Interpolators {
+  InterpolateFn mono = InterpolateMonoBase;
+  InterpolateFn stereo = InterpolateStereoBase;
+  Interpolators() {
+#ifdef STRUMVALE_RESAMPLER_AVX2
+    if (__builtin_cpu_supports("avx2")) {
+      mono = InterpolateMonoAvx2;
+      stereo = InterpolateStereoAvx2;
+    }
+#endif
+  }
+};
+
+const Interpolators& Interpolate() {
+  static const Interpolators interpolators;
+  return interpolators;
 }
 
 } // namespace
 
-void PrepareResampler() { KernelTable(); }
+void PrepareResampler() {
+  Table();
+  Interpolate();
+}
 
 Voice::Voice() {
   window_.resize(kWindowFrames * 2);
   scratch_.resize(kMaxBlockFrames * 2);
 }
 
-void Voice::Start(Sound* sound, bool loop, std::uint64_t frame, PitchShifter* shifter) {
+void Voice::Start(Sound* sound, bool loop, std::uint64_t frame, PitchShifter* shifter, std::uint32_t streamRequest) {
   sound_ = sound;
+  streamRequest_ = streamRequest;
   shifter_ = shifter;
   loop_ = loop;
   channels_ = sound->Format().channels;
@@ -83,7 +174,8 @@ void Voice::Start(Sound* sound, bool loop, std::uint64_t frame, PitchShifter* sh
   gainSet_ = false;
 }
 
-void Voice::Seek(std::uint64_t frame) {
+void Voice::Seek(std::uint64_t frame, std::uint32_t streamRequest) {
+  streamRequest_ = streamRequest;
   origin_ = frame;
   played_ = 0;
   finished_ = false;
@@ -114,6 +206,7 @@ void Voice::Restart() {
     // from the frame being heard.
     origin_ = Position();
     played_ = 0;
+    streamRequest_ = 0;
   }
   std::uint64_t start = origin_;
   if (length_ > 0 && start >= length_) start = loop_ ? start % length_ : length_;
@@ -122,7 +215,8 @@ void Voice::Restart() {
   pulled_ = 0;
   endAt_ = UINT64_MAX;
   frac_ = 0.0;
-  cursor_.Start(sound_, loop_, start);
+  cursor_.Start(sound_, loop_, start, streamRequest_);
+  streamRequest_ = 0;
   if (shifter_) shifter_->Reset(channels_, sound_->Format().sampleRate);
   // Silence before the first frame.
   std::fill(window_.begin(),
@@ -158,37 +252,12 @@ void Voice::FillWindow(std::size_t needed, const VoiceParams& params) {
 void Voice::Resample(float* out, std::size_t frames, double step) {
   const std::size_t channels = static_cast<std::size_t>(channels_);
   const float* w = window_.data();
-  const float* table = KernelTable();
   if (step == 1.0 && frac_ == 0.0) {
     std::memcpy(out, w + kSincHistory * channels, frames * channels * sizeof(float));
   } else if (channels == 1) {
-    // The position moves by `step` per frame; the taps are summed in four
-    // interleaved partial sums, which the compiler turns into vector code.
-    double p = frac_;
-    for (std::size_t i = 0; i < frames; ++i, p += step) {
-      const auto k = static_cast<std::size_t>(p);
-      const float* kernel = Kernel(table, p - static_cast<double>(k));
-      const float* x = w + k;
-      float acc[4] = {};
-      for (std::size_t tap = 0; tap < kTaps; tap += 4) {
-        for (std::size_t j = 0; j < 4; ++j) acc[j] += x[tap + j] * kernel[tap + j];
-      }
-      out[i] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
-    }
+    Interpolate().mono(out, w, frames, frac_, step);
   } else {
-    double p = frac_;
-    for (std::size_t i = 0; i < frames; ++i, p += step) {
-      const auto k = static_cast<std::size_t>(p);
-      const float* kernel = Kernel(table, p - static_cast<double>(k));
-      const float* x = w + 2 * k;
-      // Left and right alternate in acc as they do in the window.
-      float acc[8] = {};
-      for (std::size_t tap = 0; tap < kTaps; tap += 4) {
-        for (std::size_t j = 0; j < 8; ++j) acc[j] += x[2 * tap + j] * kernel[tap + j / 2];
-      }
-      out[2 * i] = (acc[0] + acc[2]) + (acc[4] + acc[6]);
-      out[2 * i + 1] = (acc[1] + acc[3]) + (acc[5] + acc[7]);
-    }
+    Interpolate().stereo(out, w, frames, frac_, step);
   }
   double advance = frac_ + static_cast<double>(frames) * step;
   std::size_t consumed = static_cast<std::size_t>(advance);

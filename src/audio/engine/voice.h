@@ -44,8 +44,10 @@ public:
   Voice();
 
   // Called by the mixer with the command lock held: cheap, no file access.
-  void Start(Sound* sound, bool loop, std::uint64_t frame, PitchShifter* shifter);
-  void Seek(std::uint64_t frame);
+  // `streamRequest` is the stream request the game thread posted for this
+  // start or seek (0 for none).
+  void Start(Sound* sound, bool loop, std::uint64_t frame, PitchShifter* shifter, std::uint32_t streamRequest = 0);
+  void Seek(std::uint64_t frame, std::uint32_t streamRequest = 0);
   void SetShifter(PitchShifter* shifter);
   // Forgets the sound without touching it (it may already be freed).
   void Stop();
@@ -84,6 +86,7 @@ private:
   std::uint64_t endAt_ = UINT64_MAX; // value of played_ at the end of the sound
   std::uint64_t pulled_ = 0;         // real or padding frames pulled since origin_
   double frac_ = 0.0;
+  std::uint32_t streamRequest_ = 0;
   // window_[0] is the frame kSincHistory frames before the one being heard.
   std::vector<float> window_;
   std::size_t windowFrames_ = 0;
