@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include "platform/event_translation.h"
+#include "platform/surface_size.h"
 #include "platform/trace.h"
 
 #include <SDL.h>
@@ -146,7 +147,7 @@ void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, ti
 void Window::ClearToBlack() {
   if (!context_) return;
   int width = 0, height = 0;
-  SDL_GL_GetDrawableSize(window_, &width, &height);
+  GetDrawableSize(width, height);
   glViewport(0, 0, width, height);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClearDepth(1.0);
@@ -176,14 +177,26 @@ void Window::SetClientSize(int width, int height) {
   if (width > 0 && height > 0) SDL_SetWindowSize(window_, width, height);
 }
 
-void Window::GetClientSize(int& width, int& height) const { SDL_GetWindowSize(window_, &width, &height); }
+void Window::GetClientSize(int& width, int& height) const {
+  SDL_GetWindowSize(window_, &width, &height);
+  if (!context_) return;
+  int believed = 0, believedHeight = 0, real = 0, realHeight = 0;
+  SDL_GL_GetDrawableSize(window_, &believed, &believedHeight);
+  if (believed <= 0 || believedHeight <= 0 || !QuerySurfaceSize(window_, real, realHeight)) return;
+  if (real == believed && realHeight == believedHeight) return;
+  // SDL's size is out of date: scale the real surface back to client units
+  // (the same on displays without pixel scaling).
+  width = static_cast<int>(static_cast<long long>(real) * width / believed);
+  height = static_cast<int>(static_cast<long long>(realHeight) * height / believedHeight);
+}
 
 void Window::GetDrawableSize(int& width, int& height) const {
-  if (context_) {
-    SDL_GL_GetDrawableSize(window_, &width, &height);
-  } else {
+  if (!context_) {
     SDL_GetWindowSize(window_, &width, &height);
+    return;
   }
+  if (QuerySurfaceSize(window_, width, height)) return;
+  SDL_GL_GetDrawableSize(window_, &width, &height);
 }
 
 void Window::Restore() { SDL_RestoreWindow(window_); }

@@ -69,9 +69,13 @@ public:
   bool IsFullScreen() const;
   bool IsMinimized() const;
   void SetClientSize(int width, int height);
+  // The client size where mouse positions are given. Follows the real size
+  // of the GL surface where SDL's own idea of it is out of date.
   void GetClientSize(int& width, int& height) const;
-  // The size of the default framebuffer in pixels (the client size scaled on
-  // high-density displays); the client size without a context.
+  // The size of the default framebuffer in pixels, as the window system has
+  // it (the client size scaled on high-density displays); the client size
+  // without a context. SDL's size can be wrong: without a window manager a
+  // full-screen X11 window keeps its size while SDL reports the desktop's.
   void GetDrawableSize(int& width, int& height) const;
   void Restore();
   void Raise();
