@@ -90,9 +90,23 @@ public:
 
 private:
   Window() = default;
+  // The GL surface's size from the window system (kept for a while), or
+  // SDL's drawable size when the window system cannot tell (false).
+  bool SurfaceSize(int& width, int& height) const;
+
+  static constexpr std::uint64_t kSurfaceRecheckMilliseconds = 100;
+  struct SurfaceCache {
+    bool valid = false; // read since the last change
+    bool known = false; // the window system answered
+    int width = 0, height = 0;
+    int believedWidth = 0, believedHeight = 0; // SDL's drawable size then
+    std::uint64_t readAt = 0;
+  };
+
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   std::uint32_t id_ = 0;
+  mutable SurfaceCache surface_;
 };
 
 // The system keyboard state as 256 bytes by virtual-key code: 0x80 for keys
