@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang clang-format python3
-  libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  libsdl2-dev libepoxy-dev libegl-dev libx11-dev libgl1-mesa-dri libegl-mesa0
   libstb-dev libpng-dev libjpeg62-turbo-dev libsoundtouch-dev libvorbis-dev libogg-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libassimp-dev nlohmann-json3-dev

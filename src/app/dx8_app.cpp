@@ -407,6 +407,11 @@ Result CDX8App::Render3DEnvironment() {
     if (Result result = Render(); app::Failed(result)) return result;
   }
   UpdateFrameRate();
+  // The window system can give the window another size than SDL reports
+  // (a full-screen request that no window manager carries out keeps the old
+  // size), or change it without a size message: every frame is shown in
+  // the window's real size.
+  FollowWindowSize();
   if (device_) {
     device_->Present();
   } else if (window_) {

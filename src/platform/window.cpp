@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include "platform/event_translation.h"
+#include "platform/surface_size.h"
 #include "platform/trace.h"
 
 #include <SDL.h>
@@ -146,7 +147,7 @@ void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, ti
 void Window::ClearToBlack() {
   if (!context_) return;
   int width = 0, height = 0;
-  SDL_GL_GetDrawableSize(window_, &width, &height);
+  GetDrawableSize(width, height);
   glViewport(0, 0, width, height);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClearDepth(1.0);
@@ -176,14 +177,51 @@ void Window::SetClientSize(int width, int height) {
   if (width > 0 && height > 0) SDL_SetWindowSize(window_, width, height);
 }
 
-void Window::GetClientSize(int& width, int& height) const { SDL_GetWindowSize(window_, &width, &height); }
+bool Window::SurfaceSize(int& width, int& height) const {
+  int believedWidth = 0, believedHeight = 0;
+  SDL_GL_GetDrawableSize(window_, &believedWidth, &believedHeight);
+  // Asking the window system costs a round trip to the server, and mouse
+  // messages ask too: the answer is kept until SDL's size or the window
+  // changes, and read again a few times a second for changes SDL does not
+  // pass on (a window manager carrying out a request late).
+  const std::uint64_t now = SDL_GetTicks64();
+  if (!surface_.valid || believedWidth != surface_.believedWidth || believedHeight != surface_.believedHeight ||
+      now - surface_.readAt >= kSurfaceRecheckMilliseconds) {
+    surface_.valid = true;
+    surface_.readAt = now;
+    surface_.believedWidth = believedWidth;
+    surface_.believedHeight = believedHeight;
+    surface_.known = QuerySurfaceSize(window_, surface_.width, surface_.height);
+  }
+  if (!surface_.known) {
+    width = believedWidth;
+    height = believedHeight;
+    return false;
+  }
+  width = surface_.width;
+  height = surface_.height;
+  return true;
+}
+
+void Window::GetClientSize(int& width, int& height) const {
+  SDL_GetWindowSize(window_, &width, &height);
+  if (!context_) return;
+  int real = 0, realHeight = 0;
+  if (!SurfaceSize(real, realHeight)) return;
+  const int believed = surface_.believedWidth, believedHeight = surface_.believedHeight;
+  if (believed <= 0 || believedHeight <= 0 || (real == believed && realHeight == believedHeight)) return;
+  // SDL's size is out of date: scale the real surface back to client units
+  // (the same on displays without pixel scaling).
+  width = static_cast<int>(static_cast<long long>(real) * width / believed);
+  height = static_cast<int>(static_cast<long long>(realHeight) * height / believedHeight);
+}
 
 void Window::GetDrawableSize(int& width, int& height) const {
-  if (context_) {
-    SDL_GL_GetDrawableSize(window_, &width, &height);
-  } else {
+  if (!context_) {
     SDL_GetWindowSize(window_, &width, &height);
+    return;
   }
+  SurfaceSize(width, height);
 }
 
 void Window::Restore() { SDL_RestoreWindow(window_); }
@@ -201,7 +239,11 @@ bool Window::SetGammaRamp(const std::array<std::uint16_t, 256>& ramp) {
 void Window::PumpMessages(MessageQueue& queue) {
   std::vector<Message> messages;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) TranslateEvent(event, id_, messages);
+  while (SDL_PollEvent(&event)) {
+    // Any change of the window may have changed its surface.
+    if (event.type == SDL_WINDOWEVENT && event.window.windowID == id_) surface_.valid = false;
+    TranslateEvent(event, id_, messages);
+  }
   for (const Message& message : messages) queue.Post(message);
 }
 

@@ -69,9 +69,13 @@ public:
   bool IsFullScreen() const;
   bool IsMinimized() const;
   void SetClientSize(int width, int height);
+  // The client size where mouse positions are given. Follows the real size
+  // of the GL surface where SDL's own idea of it is out of date.
   void GetClientSize(int& width, int& height) const;
-  // The size of the default framebuffer in pixels (the client size scaled on
-  // high-density displays); the client size without a context.
+  // The size of the default framebuffer in pixels, as the window system has
+  // it (the client size scaled on high-density displays); the client size
+  // without a context. SDL's size can be wrong: without a window manager a
+  // full-screen X11 window keeps its size while SDL reports the desktop's.
   void GetDrawableSize(int& width, int& height) const;
   void Restore();
   void Raise();
@@ -86,9 +90,23 @@ public:
 
 private:
   Window() = default;
+  // The GL surface's size from the window system (kept for a while), or
+  // SDL's drawable size when the window system cannot tell (false).
+  bool SurfaceSize(int& width, int& height) const;
+
+  static constexpr std::uint64_t kSurfaceRecheckMilliseconds = 100;
+  struct SurfaceCache {
+    bool valid = false; // read since the last change
+    bool known = false; // the window system answered
+    int width = 0, height = 0;
+    int believedWidth = 0, believedHeight = 0; // SDL's drawable size then
+    std::uint64_t readAt = 0;
+  };
+
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   std::uint32_t id_ = 0;
+  mutable SurfaceCache surface_;
 };
 
 // The system keyboard state as 256 bytes by virtual-key code: 0x80 for keys

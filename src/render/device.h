@@ -153,8 +153,10 @@ public:
   virtual PixelFormat BackBufferFormat() const = 0;
   // Makes the back buffer again with new parameters (what a Direct3D device
   // reset does). Textures, buffers and render targets survive; the front
-  // buffer is lost and the viewport covers the new back buffer. Fails,
-  // keeping the old back buffer, for an empty size or one beyond the caps.
+  // buffer is lost and the viewport covers the new back buffer. A reset that
+  // changes only the window area keeps the back buffer as it is (contents,
+  // front buffer and viewport). Fails, keeping the old back buffer, for an
+  // empty size or one beyond the caps.
   virtual bool Reset(const PresentParameters& parameters) = 0;
   virtual PresentParameters GetPresentParameters() const = 0;
 

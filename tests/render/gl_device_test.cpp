@@ -639,6 +639,28 @@ TEST_F(GlDeviceTest, ResetMakesTheBackBufferAtTheNewSizeAndKeepsTextures) {
   EXPECT_EQ(device->BackBufferHeight(), 48u);
 }
 
+// The shell follows the window's size every frame: a reset for a new
+// window area alone must not cost the frame drawn so far.
+TEST_F(GlDeviceTest, ResetForAnotherWindowAreaKeepsTheBackBuffer) {
+  device->Clear(clear::kTarget, 0xFF204060u, 1.0f, 0);
+  ASSERT_TRUE(device->Present());
+  device->SetViewport({8, 8, 16, 16, 0.0f, 1.0f});
+  ASSERT_TRUE(device->Reset({kSize, kSize, 0, 3 * kSize, 2 * kSize}));
+  PresentParameters now = device->GetPresentParameters();
+  EXPECT_EQ(now.windowWidth, 3 * kSize);
+  EXPECT_EQ(now.windowHeight, 2 * kSize);
+  EXPECT_EQ(device->GetViewport().x, 8u);
+  EXPECT_EQ(device->GetViewport().width, 16u);
+  EXPECT_TRUE(ColourNear(Pixel(kSize - 1, kSize - 1), test::Unpack(0xFF204060u), 0));
+  PixelImage front;
+  EXPECT_TRUE(device->CaptureFrontBuffer(front));
+
+  // The same window area again is a full reset, as before.
+  ASSERT_TRUE(device->Reset({kSize, kSize, 0, 3 * kSize, 2 * kSize}));
+  EXPECT_EQ(device->GetViewport().width, kSize);
+  EXPECT_FALSE(device->CaptureFrontBuffer(front));
+}
+
 TEST(LetterboxRect, KeepsTheShapeCentred) {
   struct Case {
     std::uint32_t width, height, windowWidth, windowHeight;

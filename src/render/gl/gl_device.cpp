@@ -944,13 +944,24 @@ bool GlDevice::Reset(const PresentParameters& parameters) {
       parameters.height > caps_.maxTextureHeight) {
     return false;
   }
+  const std::uint32_t samples = std::min<std::uint32_t>(parameters.samples, caps_.maxMultisamples);
+  const std::uint32_t windowWidth = parameters.windowWidth ? parameters.windowWidth : parameters.width;
+  const std::uint32_t windowHeight = parameters.windowHeight ? parameters.windowHeight : parameters.height;
+  if (parameters.width == options_.width && parameters.height == options_.height && samples == options_.samples &&
+      (windowWidth != options_.windowWidth || windowHeight != options_.windowHeight)) {
+    // Only where the picture is shown changes: the back buffer, its
+    // contents and the viewport stay.
+    options_.windowWidth = windowWidth;
+    options_.windowHeight = windowHeight;
+    return true;
+  }
   if (target_) EndRenderTarget();
   const GlDeviceOptions previous = options_;
   options_.width = parameters.width;
   options_.height = parameters.height;
-  options_.samples = std::min<std::uint32_t>(parameters.samples, caps_.maxMultisamples);
-  options_.windowWidth = parameters.windowWidth ? parameters.windowWidth : parameters.width;
-  options_.windowHeight = parameters.windowHeight ? parameters.windowHeight : parameters.height;
+  options_.samples = samples;
+  options_.windowWidth = windowWidth;
+  options_.windowHeight = windowHeight;
   DestroyBackBuffers();
   std::string reason;
   if (!CreateBackBuffers(&reason)) {

@@ -86,15 +86,21 @@ bool NullDevice::Reset(const PresentParameters& parameters) {
       parameters.height > caps_.maxTextureHeight) {
     return false;
   }
+  const PresentParameters previous = present_;
   present_ = parameters;
   present_.samples = std::min(parameters.samples, caps_.maxMultisamples);
   if (present_.windowWidth == 0 || present_.windowHeight == 0) {
     present_.windowWidth = parameters.width;
     present_.windowHeight = parameters.height;
   }
+  // Only a new back buffer resets the viewport; a new window area alone
+  // leaves it.
+  const bool windowOnly =
+      present_.width == previous.width && present_.height == previous.height && present_.samples == previous.samples &&
+      (present_.windowWidth != previous.windowWidth || present_.windowHeight != previous.windowHeight);
   width_ = parameters.width;
   height_ = parameters.height;
-  state_.viewport = Viewport{0, 0, width_, height_, 0, 1};
+  if (!windowOnly) state_.viewport = Viewport{0, 0, width_, height_, 0, 1};
   Add(RecordKind::Reset);
   return true;
 }
