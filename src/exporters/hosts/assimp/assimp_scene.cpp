@@ -862,65 +862,6 @@ std::vector<std::uint32_t> ColourRegions(const TriMesh& mesh, std::vector<std::s
   return groups;
 }
 
-// Whether Assimp's vertex joining could change a mesh. It drops unused
-// vertices and merges vertices of equal position (compared as values, so -0
-// equals +0) whose other attributes differ by less than 1e-5. The test is
-// generous: a mesh with bones or morph targets, an unused vertex, or two
-// vertices of equal position whose attributes are within 3e-5 is joined, as
-// is a mesh with very many vertices at one position. Meshes given one vertex
-// per face corner (OBJ, FBX, 3DS, Collada) have such pairs wherever faces
-// meet; an indexed glTF mesh usually has none.
-bool NeedsJoining(const aiMesh& m) {
-  if (m.HasBones() || m.mNumAnimMeshes > 0) return true;
-  const unsigned count = m.mNumVertices;
-  // How often each vertex is used, up to 2.
-  std::vector<std::uint8_t> uses(count, 0);
-  for (unsigned f = 0; f < m.mNumFaces; ++f) {
-    const aiFace& face = m.mFaces[f];
-    for (unsigned k = 0; k < face.mNumIndices; ++k) {
-      if (!face.mIndices || face.mIndices[k] >= count) return true;
-      std::uint8_t& n = uses[face.mIndices[k]];
-      n = static_cast<std::uint8_t>(std::min(n + 1, 2));
-    }
-  }
-  if (std::find(uses.begin(), uses.end(), 0) != uses.end()) return true;
-  // A mesh that arrives unindexed (no vertex used twice) is joined at once.
-  if (m.mNumFaces > 1 && std::find(uses.begin(), uses.end(), 2) == uses.end()) return true;
-  auto close = [](const aiVector3D& a, const aiVector3D& b) { return !((a - b).SquareLength() > 1e-9f); };
-  auto sameAttributes = [&](unsigned a, unsigned b) {
-    if (m.mNormals && !close(m.mNormals[a], m.mNormals[b])) return false;
-    if (m.mTangents && !close(m.mTangents[a], m.mTangents[b])) return false;
-    if (m.mBitangents && !close(m.mBitangents[a], m.mBitangents[b])) return false;
-    for (unsigned set = 0; set < AI_MAX_NUMBER_OF_TEXTURECOORDS; ++set) {
-      if (m.mTextureCoords[set] && !close(m.mTextureCoords[set][a], m.mTextureCoords[set][b])) return false;
-    }
-    for (unsigned set = 0; set < AI_MAX_NUMBER_OF_COLOR_SETS; ++set) {
-      if (!m.mColors[set]) continue;
-      const aiColor4D d = m.mColors[set][a] - m.mColors[set][b];
-      if (d.r * d.r + d.g * d.g + d.b * d.b + d.a * d.a > 1e-9f) return false;
-    }
-    return true;
-  };
-  struct Entry {
-    PointKey position;
-    unsigned vertex;
-  };
-  std::vector<Entry> entries(count);
-  for (unsigned v = 0; v < count; ++v) entries[v] = {KeyOf(ToPoint(m.mVertices[v])), v};
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.position < b.position; });
-  for (std::size_t begin = 0, end = 0; begin < count; begin = end) {
-    end = begin + 1;
-    while (end < count && entries[end].position == entries[begin].position) ++end;
-    if (end - begin > kMaxSmoothedFacesPerPosition) return true;
-    for (std::size_t i = begin; i < end; ++i) {
-      for (std::size_t j = i + 1; j < end; ++j) {
-        if (sameAttributes(entries[i].vertex, entries[j].vertex)) return true;
-      }
-    }
-  }
-  return false;
-}
-
 // Joins the scene's vertices when a mesh needs it (the joining step costs
 // more than the rest of an indexed glTF import); the scene, or null when the
 // step failed or was cancelled.
@@ -991,6 +932,57 @@ std::vector<std::uint32_t> DeriveSmoothingGroups(const TriMesh& mesh, const std:
     }
   }
   return ColourRegions(mesh, parent, CornersByPosition(mesh, groups));
+}
+
+bool NeedsJoining(const aiMesh& m) {
+  if (m.HasBones() || m.mNumAnimMeshes > 0) return true;
+  const unsigned count = m.mNumVertices;
+  // How often each vertex is used, up to 2.
+  std::vector<std::uint8_t> uses(count, 0);
+  for (unsigned f = 0; f < m.mNumFaces; ++f) {
+    const aiFace& face = m.mFaces[f];
+    for (unsigned k = 0; k < face.mNumIndices; ++k) {
+      if (!face.mIndices || face.mIndices[k] >= count) return true;
+      std::uint8_t& n = uses[face.mIndices[k]];
+      n = static_cast<std::uint8_t>(std::min(n + 1, 2));
+    }
+  }
+  if (std::find(uses.begin(), uses.end(), 0) != uses.end()) return true;
+  // A mesh that arrives unindexed (no vertex used twice) is joined at once.
+  if (m.mNumFaces > 1 && std::find(uses.begin(), uses.end(), 2) == uses.end()) return true;
+  auto close = [](const aiVector3D& a, const aiVector3D& b) { return !((a - b).SquareLength() > 1e-9f); };
+  auto sameAttributes = [&](unsigned a, unsigned b) {
+    if (m.mNormals && !close(m.mNormals[a], m.mNormals[b])) return false;
+    if (m.mTangents && !close(m.mTangents[a], m.mTangents[b])) return false;
+    if (m.mBitangents && !close(m.mBitangents[a], m.mBitangents[b])) return false;
+    for (unsigned set = 0; set < AI_MAX_NUMBER_OF_TEXTURECOORDS; ++set) {
+      if (m.mTextureCoords[set] && !close(m.mTextureCoords[set][a], m.mTextureCoords[set][b])) return false;
+    }
+    for (unsigned set = 0; set < AI_MAX_NUMBER_OF_COLOR_SETS; ++set) {
+      if (!m.mColors[set]) continue;
+      const aiColor4D d = m.mColors[set][a] - m.mColors[set][b];
+      if (d.r * d.r + d.g * d.g + d.b * d.b + d.a * d.a > 1e-9f) return false;
+    }
+    return true;
+  };
+  struct Entry {
+    PointKey position;
+    unsigned vertex;
+  };
+  std::vector<Entry> entries(count);
+  for (unsigned v = 0; v < count; ++v) entries[v] = {KeyOf(ToPoint(m.mVertices[v])), v};
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.position < b.position; });
+  for (std::size_t begin = 0, end = 0; begin < count; begin = end) {
+    end = begin + 1;
+    while (end < count && entries[end].position == entries[begin].position) ++end;
+    if (end - begin > kMaxSmoothedFacesPerPosition) return true;
+    for (std::size_t i = begin; i < end; ++i) {
+      for (std::size_t j = i + 1; j < end; ++j) {
+        if (sameAttributes(entries[i].vertex, entries[j].vertex)) return true;
+      }
+    }
+  }
+  return false;
 }
 
 void ApplySidecar(const Sidecar& sidecar, MemoryScene& scene, std::vector<std::string>& warnings) {
