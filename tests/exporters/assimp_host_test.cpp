@@ -9,10 +9,13 @@
 #include "recording_ui.h"
 #include "support/temp_dir.h"
 
+#include <assimp/mesh.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 
 namespace {
@@ -209,6 +212,90 @@ TEST(AssimpHost, SmoothingGroupsFromNormals) {
   EXPECT_NE(split[0], 0u);
   EXPECT_NE(split[1], 0u);
   EXPECT_EQ(split[0] & split[1], 0u);
+}
+
+// A triangle mesh, indexed as given, with normals and one
+// texture-coordinate set.
+struct TestMesh {
+  std::vector<aiVector3D> positions, normals, uvs;
+  std::vector<std::array<unsigned, 3>> faces;
+};
+
+std::unique_ptr<aiMesh> MakeAiMesh(const TestMesh& t) {
+  auto mesh = std::make_unique<aiMesh>();
+  mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+  mesh->mNumVertices = static_cast<unsigned>(t.positions.size());
+  mesh->mVertices = new aiVector3D[t.positions.size()];
+  std::copy(t.positions.begin(), t.positions.end(), mesh->mVertices);
+  mesh->mNormals = new aiVector3D[t.normals.size()];
+  std::copy(t.normals.begin(), t.normals.end(), mesh->mNormals);
+  mesh->mTextureCoords[0] = new aiVector3D[t.uvs.size()];
+  std::copy(t.uvs.begin(), t.uvs.end(), mesh->mTextureCoords[0]);
+  mesh->mNumFaces = static_cast<unsigned>(t.faces.size());
+  mesh->mFaces = new aiFace[t.faces.size()];
+  for (std::size_t f = 0; f < t.faces.size(); ++f) {
+    mesh->mFaces[f].mNumIndices = 3;
+    mesh->mFaces[f].mIndices = new unsigned[3]{t.faces[f][0], t.faces[f][1], t.faces[f][2]};
+  }
+  return mesh;
+}
+
+TEST(AssimpHost, VertexJoiningOnlyWhereItCouldChangeTheMesh) {
+  // A quad of two triangles sharing the edge 1-2, indexed.
+  const TestMesh quad{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}},
+                      std::vector<aiVector3D>(4, aiVector3D(0, 0, 1)),
+                      {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}},
+                      {{0, 1, 2}, {2, 1, 3}}};
+  // The same quad with the shared edge's vertices given twice: vertex 4
+  // equals vertex 1; vertex 5 differs from vertex 2 in its texture
+  // coordinate (a seam), so vertex 4 alone decides.
+  TestMesh split = quad;
+  split.positions.insert(split.positions.end(), {{1, 0, 0}, {0, 1, 0}});
+  split.normals.insert(split.normals.end(), 2, aiVector3D(0, 0, 1));
+  split.uvs.insert(split.uvs.end(), {{1, 0, 0}, {0.5f, 0.5f, 0}});
+  split.faces[1] = {5, 4, 3};
+  split.faces.push_back({0, 3, 2}); // still indexed: vertices used twice
+  auto with = [&](auto change) {
+    TestMesh t = split;
+    change(t);
+    return t;
+  };
+  const struct {
+    const char* name;
+    TestMesh mesh;
+    bool needed;
+  } cases[] = {
+      {"indexed, no vertex twice", quad, false},
+      {"an equal vertex given twice", split, true},
+      {"-0 equals +0", with([](TestMesh& t) {
+         t.positions[4] = {1, -0.0f, -0.0f};
+       }),
+       true},
+      {"normals within joining distance", with([](TestMesh& t) {
+         t.normals[4] = {1e-6f, 0, 1};
+       }),
+       true},
+      {"texture seam", with([](TestMesh& t) {
+         t.uvs[4] = {0.5f, 0, 0};
+       }),
+       false},
+      {"hard edge", with([](TestMesh& t) {
+         t.normals[4] = {0, 1, 0};
+       }),
+       false},
+      {"another position", with([](TestMesh& t) { t.positions[4].x = 1.0000001f; }), false},
+      {"an unused vertex", with([](TestMesh& t) {
+         t.faces[1] = {2, 1, 3};
+       }),
+       true},
+      {"one vertex per corner",
+       {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}},
+        std::vector<aiVector3D>(6, aiVector3D(0, 0, 1)),
+        std::vector<aiVector3D>(6),
+        {{0, 1, 2}, {3, 4, 5}}},
+       true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NeedsJoining(*MakeAiMesh(c.mesh)), c.needed) << c.name;
 }
 
 // The command-line tool, as a user runs it.

@@ -18,6 +18,7 @@
 #include "formats/binary_io.h"
 #include "plugins/attributes/kivrel.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -570,6 +571,11 @@ int RunMatProps(const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+  // An export makes and frees buffers of many megabytes again and again:
+  // from the heap, and with freed memory kept, they are reused instead of
+  // being mapped, zero-filled and unmapped each time.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     Usage();

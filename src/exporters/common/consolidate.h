@@ -31,11 +31,29 @@ struct ConsolidatedTable {
 };
 
 // Walks the records sorted "greater" first (x, then y, then z, larger
-// first) and starts a new table entry at the first record and at every
-// record that differs from the previous one. `cornerCount` sizes the corner
-// tables.
+// first; equal values in record order) and starts a new table entry at the
+// first record and at every record that differs from the previous one, so an
+// entry holds the value of its earliest record (which decides the sign of a
+// zero). `cornerCount` sizes the corner tables.
 ConsolidatedTable ConsolidateSorted(const std::vector<MD3Vertex>& records, std::size_t cornerCount,
                                     const PercentCallback& progress = {});
+
+// Which corners the records of ConsolidateSortedBySource stand for.
+enum class RecordCorners {
+  First,      // record r is first-set corner r
+  Both,       // record r is corner r of both sets
+  Interleaved // record 2c is first-set corner c, record 2c + 1 second-set corner c
+};
+
+// Records given by source: record r has the value sources[recordSource[r]]
+// (a mesh vertex or map vertex that many corners share). Gives exactly the
+// table ConsolidateSorted gives for the records spelt out, but sorts only the
+// sources in use. False, with nothing done, when a record names no source or
+// a source in use holds a NaN (which equals nothing, not even the other
+// records of its own source): those records need ConsolidateSorted.
+bool ConsolidateSortedBySource(const std::vector<Point3>& sources, const std::vector<std::uint32_t>& recordSource,
+                               RecordCorners corners, std::size_t cornerCount, ConsolidatedTable& table,
+                               const PercentCallback& progress = {});
 
 // Keeps corner order: each value is looked up among the entries made so far
 // (first match wins) and appended when new. Linear time through a hash on

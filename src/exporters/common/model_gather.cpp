@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace exporters {
 
@@ -157,23 +158,110 @@ formats::Color16 Encode(Color c) { return formats::EncodeColor(formats::Color3f{
 
 Point3 SafeVertex(const TriMesh& mesh, std::uint32_t v) { return v < mesh.verts.size() ? mesh.verts[v] : Point3{}; }
 
-// The normal of corner `c` of face `f` by the render-normal rules: a
-// specified normal; else the vertex normal of the face's smoothing group;
-// else (or when no group matches) the face normal.
-Point3 CornerNormal(const TriMesh& mesh, std::size_t f, int c) {
-  const TriFace& face = mesh.faces[f];
-  std::uint32_t v = face.v[static_cast<std::size_t>(c)];
-  if (v >= mesh.verts.size()) return mesh.getFaceNormal(f);
-  const RVertex& rv = mesh.getRVert(v);
-  if (rv.flags & RVertex::kSpecifiedNormal) return rv.explicitNormal;
-  if (!rv.normals.empty() && face.smGroup != 0) {
-    if (rv.normals.size() == 1) return rv.normals[0].normal;
-    for (const RNormal& normal : rv.normals) {
-      if (normal.smGroup & face.smGroup) return normal.normal;
+// Positions, normals and texture coordinates depend only on the mesh vertex
+// or map vertex a corner names: each is worked out once per source, and the
+// records (one per corner, or two with a second texture-coordinate set) name
+// their source.
+struct SourcedValues {
+  std::vector<Point3> values;
+  std::vector<std::uint32_t> recordSource;
+
+  // The records spelt out, for the merges that work per record.
+  std::vector<MD3Vertex> Records(RecordCorners corners) const {
+    std::vector<MD3Vertex> records(recordSource.size());
+    for (std::size_t r = 0; r < recordSource.size(); ++r) {
+      const std::uint32_t s = recordSource[r];
+      MD3Vertex& record = records[r];
+      record.v = s < values.size() ? values[s] : Point3{};
+      const auto index = static_cast<std::int32_t>(r);
+      switch (corners) {
+        case RecordCorners::First:
+          record.corner = index;
+          break;
+        case RecordCorners::Both:
+          record.corner = record.corner2 = index;
+          break;
+        case RecordCorners::Interleaved:
+          (r % 2 == 0 ? record.corner : record.corner2) = index / 2;
+          break;
+      }
+    }
+    return records;
+  }
+};
+
+// The sorted merge, by source unless a source's NaN needs it per record.
+ConsolidatedTable ConsolidateSources(const SourcedValues& sourced, RecordCorners corners, std::size_t cornerCount,
+                                     const PercentCallback& progress) {
+  ConsolidatedTable table;
+  if (ConsolidateSortedBySource(sourced.values, sourced.recordSource, corners, cornerCount, table, progress)) {
+    return table;
+  }
+  return ConsolidateSorted(sourced.Records(corners), cornerCount, progress);
+}
+
+// The normal sources of a mesh with built normals: per vertex its specified
+// normal or its smoothing-group normals, then one face normal per face.
+class NormalSources {
+public:
+  explicit NormalSources(const TriMesh& mesh) : mesh_(mesh), vertexBase_(mesh.verts.size() + 1) {
+    std::size_t next = 0;
+    for (std::size_t v = 0; v < mesh.verts.size(); ++v) {
+      vertexBase_[v] = static_cast<std::uint32_t>(next);
+      const RVertex& rv = mesh.getRVert(v);
+      next += (rv.flags & RVertex::kSpecifiedNormal) ? 1 : rv.normals.size();
+    }
+    vertexBase_.back() = static_cast<std::uint32_t>(next);
+    faceBase_ = next;
+    count_ = next + mesh.faces.size();
+  }
+
+  std::size_t Count() const { return count_; }
+
+  // The source of corner `c` of face `f` by the render-normal rules: a
+  // specified normal; else the vertex normal of the face's smoothing group;
+  // else (or when no group matches) the face normal.
+  std::uint32_t Of(std::size_t f, int c) const {
+    const TriFace& face = mesh_.faces[f];
+    const std::uint32_t v = face.v[static_cast<std::size_t>(c)];
+    const std::uint32_t faceSource = static_cast<std::uint32_t>(faceBase_ + f);
+    if (v >= mesh_.verts.size()) return faceSource;
+    const RVertex& rv = mesh_.getRVert(v);
+    if (rv.flags & RVertex::kSpecifiedNormal) return vertexBase_[v];
+    if (!rv.normals.empty() && face.smGroup != 0) {
+      if (rv.normals.size() == 1) return vertexBase_[v];
+      for (std::size_t k = 0; k < rv.normals.size(); ++k) {
+        if (rv.normals[k].smGroup & face.smGroup) return vertexBase_[v] + static_cast<std::uint32_t>(k);
+      }
+    }
+    return faceSource;
+  }
+
+  // Calls visit(source, host normal) for each source with used[source] set.
+  template <class Visit>
+  void ForEachUsed(const std::vector<std::uint8_t>& used, Visit visit) const {
+    for (std::size_t v = 0; v < mesh_.verts.size(); ++v) {
+      const RVertex& rv = mesh_.getRVert(v);
+      const std::size_t base = vertexBase_[v];
+      if (rv.flags & RVertex::kSpecifiedNormal) {
+        if (used[base]) visit(base, rv.explicitNormal);
+        continue;
+      }
+      for (std::size_t k = 0; k < rv.normals.size(); ++k) {
+        if (used[base + k]) visit(base + k, rv.normals[k].normal);
+      }
+    }
+    for (std::size_t f = 0; f < mesh_.faces.size(); ++f) {
+      if (used[faceBase_ + f]) visit(faceBase_ + f, mesh_.getFaceNormal(f));
     }
   }
-  return mesh.getFaceNormal(f);
-}
+
+private:
+  const TriMesh& mesh_;
+  std::vector<std::uint32_t> vertexBase_;
+  std::size_t faceBase_ = 0;
+  std::size_t count_ = 0;
+};
 
 std::vector<formats::Vec3f> StoredTable(const std::vector<Point3>& values) {
   std::vector<formats::Vec3f> out;
@@ -397,10 +485,47 @@ formats::MeshRecord BuildModelMesh(const INode& node, TriMesh& mesh, const Mater
   // is not lost (the layout stores no second set without a first).
   const bool firstFromSecond = hasUV2 && !hasUV;
   record.hasUV2 = hasUV2 ? 1 : 0;
-  std::vector<MD3Vertex> positions, uvs, normals;
-  positions.reserve(cornerCount);
-  if (hasUV || hasUV2) uvs.reserve(cornerCount * (hasUV2 && !firstFromSecond ? 2 : 1));
-  if (options.exportNormals) normals.reserve(cornerCount);
+  // Position sources: the mesh vertices and, last, the origin for a corner
+  // naming no vertex.
+  SourcedValues positions;
+  const std::size_t vertexCount = mesh.verts.size();
+  positions.values.resize(vertexCount + 1);
+  for (std::size_t v = 0; v <= vertexCount; ++v)
+    positions.values[v] = objectTM.PointTransform(SafeVertex(mesh, static_cast<std::uint32_t>(v))) - pivot;
+  positions.recordSource.resize(cornerCount);
+  // Texture-coordinate sources: the first set's map vertices, the second
+  // set's, and (0, 0, 0) for a corner naming none.
+  const std::vector<Point3> noVerts;
+  const std::vector<MapFace> noFaces;
+  const std::vector<Point3>& uv1Verts = hasUV ? mesh.mapVerts(1) : noVerts;
+  const std::vector<MapFace>& uv1Faces = hasUV ? mesh.mapFaces(1) : noFaces;
+  const std::vector<Point3>& uv2Verts = hasUV2 ? mesh.mapVerts(2) : noVerts;
+  const std::vector<MapFace>& uv2Faces = hasUV2 ? mesh.mapFaces(2) : noFaces;
+  const std::uint32_t uvNone = static_cast<std::uint32_t>(uv1Verts.size() + uv2Verts.size());
+  const RecordCorners uvCorners = firstFromSecond     ? RecordCorners::Both
+                                  : (hasUV && hasUV2) ? RecordCorners::Interleaved
+                                                      : RecordCorners::First;
+  SourcedValues uvs;
+  if (hasUV || hasUV2) {
+    uvs.values.reserve(uvNone + 1);
+    uvs.values.insert(uvs.values.end(), uv1Verts.begin(), uv1Verts.end());
+    uvs.values.insert(uvs.values.end(), uv2Verts.begin(), uv2Verts.end());
+    uvs.values.push_back({});
+    uvs.recordSource.reserve(cornerCount * (uvCorners == RecordCorners::Interleaved ? 2 : 1));
+  }
+  auto uvSource = [&](const std::vector<MapFace>& faces, std::size_t verts, std::uint32_t base, std::size_t f, int c) {
+    if (f >= faces.size()) return uvNone;
+    const std::uint32_t t = faces[f].t[static_cast<std::size_t>(c)];
+    return t < verts ? base + t : uvNone;
+  };
+  std::optional<NormalSources> normalSources;
+  if (options.exportNormals) normalSources.emplace(mesh);
+  SourcedValues normals;
+  std::vector<std::uint8_t> normalUsed;
+  if (normalSources) {
+    normals.recordSource.resize(cornerCount);
+    normalUsed.assign(normalSources->Count(), 0);
+  }
   if (hasColors) record.colors.reserve(cornerCount);
 
   int shownPercent = -1;
@@ -414,27 +539,32 @@ formats::MeshRecord BuildModelMesh(const INode& node, TriMesh& mesh, const Mater
     }
     const TriFace& face = mesh.faces[f];
     for (int c = 0; c < 3; ++c) {
-      const std::int32_t corner = static_cast<std::int32_t>(3 * f) + c;
-      positions.push_back(
-          {objectTM.PointTransform(SafeVertex(mesh, face.v[static_cast<std::size_t>(c)])) - pivot, corner});
-      if (hasUV) uvs.push_back({mesh.MapVertex(1, f, c), corner});
-      if (firstFromSecond) {
-        uvs.push_back({mesh.MapVertex(2, f, c), corner, corner});
-      } else if (hasUV2) {
-        uvs.push_back({mesh.MapVertex(2, f, c), -1, corner});
+      const std::size_t corner = 3 * f + static_cast<std::size_t>(c);
+      const std::uint32_t v = face.v[static_cast<std::size_t>(c)];
+      positions.recordSource[corner] = v < vertexCount ? v : static_cast<std::uint32_t>(vertexCount);
+      if (hasUV) uvs.recordSource.push_back(uvSource(uv1Faces, uv1Verts.size(), 0, f, c));
+      if (hasUV2) {
+        uvs.recordSource.push_back(
+            uvSource(uv2Faces, uv2Verts.size(), static_cast<std::uint32_t>(uv1Verts.size()), f, c));
       }
       if (hasColors) {
         Point3 color = mesh.MapVertex(0, f, c);
         record.colors.push_back(Encode(Color{color.x, color.y, color.z}));
       }
-      if (options.exportNormals) {
-        normals.push_back({Normalize(rotation.VectorTransform(CornerNormal(mesh, f, c))), corner});
+      if (normalSources) {
+        const std::uint32_t source = normalSources->Of(f, c);
+        normals.recordSource[corner] = source;
+        normalUsed[source] = 1;
       }
     }
   }
 
-  if (options.exportNormals) {
-    ConsolidatedTable table = ConsolidateSorted(normals, cornerCount, [&](int percent) {
+  if (normalSources) {
+    normals.values.resize(normalSources->Count());
+    normalSources->ForEachUsed(normalUsed, [&](std::size_t source, const Point3& n) {
+      normals.values[source] = Normalize(rotation.VectorTransform(n));
+    });
+    ConsolidatedTable table = ConsolidateSources(normals, RecordCorners::First, cornerCount, [&](int percent) {
       progress.Show(Format("%s - Consolidating Normals %d%%\n", name.c_str(), percent));
     });
     record.hasNormals = 1;
@@ -448,17 +578,17 @@ formats::MeshRecord BuildModelMesh(const INode& node, TriMesh& mesh, const Mater
   };
   ConsolidatedTable vertexTable;
   if (!options.preserveVertexOrder) {
-    vertexTable = ConsolidateSorted(positions, cornerCount, vertexProgress);
+    vertexTable = ConsolidateSources(positions, RecordCorners::First, cornerCount, vertexProgress);
   } else if (options.mergeVertices) {
-    vertexTable = ConsolidateInOrder(positions, cornerCount, vertexProgress);
+    vertexTable = ConsolidateInOrder(positions.Records(RecordCorners::First), cornerCount, vertexProgress);
   } else {
-    vertexTable = ConsolidateUnmerged(positions, cornerCount);
+    vertexTable = ConsolidateUnmerged(positions.Records(RecordCorners::First), cornerCount);
   }
   record.cornerVertex = std::move(vertexTable.cornerIndex);
   record.vertices = StoredTable(vertexTable.values);
 
   if (hasUV || hasUV2) {
-    ConsolidatedTable table = ConsolidateSorted(uvs, cornerCount, [&](int percent) {
+    ConsolidatedTable table = ConsolidateSources(uvs, uvCorners, cornerCount, [&](int percent) {
       progress.Show(Format("%s - Consolidating UVs %d%%\n", name.c_str(), percent));
     });
     record.hasUV = 1;

@@ -21,7 +21,9 @@ void TriMesh::buildNormals() {
     Point3 a = verts[face.v[0]];
     Point3 n = Normalize(Cross(verts[face.v[1]] - a, verts[face.v[2]] - a));
     faceNormals_[f] = n;
-    if (face.smGroup == 0) continue;
+    // Specified normals win over the smoothing-group normals, which are
+    // then not needed.
+    if (face.smGroup == 0 || specified) continue;
     // Each vertex keeps one normal per set of smoothing groups that touch
     // each other; a face whose bits meet an existing set joins it.
     for (std::uint32_t v : face.v) {

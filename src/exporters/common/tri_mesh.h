@@ -75,7 +75,8 @@ public:
   Point3 MapVertex(int channel, std::size_t face, int corner) const;
 
   // Builds the render normals from the smoothing groups and the face
-  // normals. Vertices with a specified normal are flagged as such.
+  // normals. With specified normals every vertex is flagged as having one,
+  // and no smoothing-group normals are made.
   void buildNormals();
   const RVertex& getRVert(std::size_t vertex) const { return rverts_[vertex]; }
   Point3 getFaceNormal(std::size_t face) const { return faceNormals_[face]; }

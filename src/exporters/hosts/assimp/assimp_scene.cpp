@@ -30,7 +30,6 @@
 #include <numeric>
 #include <optional>
 #include <set>
-#include <unordered_map>
 
 namespace exporters::assimp_host {
 
@@ -44,8 +43,9 @@ namespace {
 // Normals missing from the file are made here (SmoothMissingNormals), not
 // by Assimp, whose smoothing step grows with the square of the vertices
 // sharing a position.
-constexpr unsigned kImportFlags =
-    aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
+// Vertex joining (aiProcess_JoinIdenticalVertices) follows only where a mesh
+// needs it (JoinWhereNeeded).
+constexpr unsigned kImportFlags = aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
 constexpr float kSmoothingAngleDegrees = 80.0f;
 // A position shared by more faces than this gets flat normals (no file needs
 // more; a hostile one would make smoothing quadratic).
@@ -831,23 +831,11 @@ LoadResult Convert(const aiScene* ai, Assimp::Importer& importer, const Deadline
 
 struct PointKey {
   std::uint32_t x, y, z;
-  friend bool operator==(const PointKey&, const PointKey&) = default;
+  friend auto operator<=>(const PointKey&, const PointKey&) = default;
 };
 
 std::uint32_t Bits(float f) { return f == 0.0f ? 0u : std::bit_cast<std::uint32_t>(f); }
 PointKey KeyOf(Point3 p) { return {Bits(p.x), Bits(p.y), Bits(p.z)}; }
-
-struct PairKey {
-  PointKey position;
-  PointKey normal;
-  friend bool operator==(const PairKey&, const PairKey&) = default;
-};
-
-struct KeyHash {
-  std::size_t Mix(std::uint64_t h, std::uint32_t v) const { return (h ^ v) * 0x100000001B3ull; }
-  std::size_t operator()(const PointKey& k) const { return Mix(Mix(Mix(0xCBF29CE484222325ull, k.x), k.y), k.z); }
-  std::size_t operator()(const PairKey& k) const { return (*this)(k.position) * 31 + (*this)(k.normal); }
-};
 
 std::size_t FindRoot(std::vector<std::size_t>& parent, std::size_t i) {
   while (parent[i] != i) {
@@ -857,45 +845,129 @@ std::size_t FindRoot(std::vector<std::size_t>& parent, std::size_t i) {
   return i;
 }
 
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+// Vertices numbered by equal position (and, when normals are given, equal
+// position and normal), -0 equal to +0: one sort of the vertices.
+struct VertexGroups {
+  std::vector<std::uint32_t> position; // per vertex
+  std::vector<std::uint32_t> pair;     // per vertex, with normals
+  std::size_t positionCount = 0;
+  std::size_t pairCount = 0;
+};
+
+VertexGroups GroupVertices(const TriMesh& mesh, const std::vector<Point3>* normals) {
+  struct Entry {
+    PointKey position, normal;
+    std::uint32_t vertex;
+  };
+  const std::size_t count = mesh.verts.size();
+  std::vector<Entry> entries(count);
+  for (std::size_t v = 0; v < count; ++v) {
+    entries[v] = {KeyOf(mesh.verts[v]), normals ? KeyOf((*normals)[v]) : PointKey{}, static_cast<std::uint32_t>(v)};
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.position != b.position) return a.position < b.position;
+    return a.normal < b.normal;
+  });
+  VertexGroups groups;
+  groups.position.resize(count);
+  if (normals) groups.pair.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool newPosition = i == 0 || entries[i].position != entries[i - 1].position;
+    if (newPosition) ++groups.positionCount;
+    if (newPosition || entries[i].normal != entries[i - 1].normal) ++groups.pairCount;
+    groups.position[entries[i].vertex] = static_cast<std::uint32_t>(groups.positionCount - 1);
+    if (normals) groups.pair[entries[i].vertex] = static_cast<std::uint32_t>(groups.pairCount - 1);
+  }
+  return groups;
+}
+
+// The corners (3f + c) at each position group, in face order: corners of
+// group g are corners[start[g]] .. corners[start[g + 1] - 1].
+struct CornersAt {
+  std::vector<std::uint32_t> start;
+  std::vector<std::uint32_t> corners;
+};
+
+CornersAt CornersByPosition(const TriMesh& mesh, const VertexGroups& groups) {
+  CornersAt at;
+  at.start.assign(groups.positionCount + 1, 0);
+  for (const TriFace& face : mesh.faces) {
+    for (std::uint32_t v : face.v) {
+      if (v < mesh.verts.size()) ++at.start[groups.position[v] + 1];
+    }
+  }
+  for (std::size_t g = 0; g < groups.positionCount; ++g) at.start[g + 1] += at.start[g];
+  at.corners.resize(at.start.back());
+  std::vector<std::uint32_t> next(at.start.begin(), at.start.end() - 1);
+  for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      const std::uint32_t v = mesh.faces[f].v[c];
+      if (v < mesh.verts.size()) at.corners[next[groups.position[v]]++] = static_cast<std::uint32_t>(3 * f + c);
+    }
+  }
+  return at;
+}
+
 // Smoothing bits for faces joined into regions (`parent`, a union-find
 // forest): regions meeting at a position never share a bit. A position
 // where very many regions meet is not considered (a hostile file would make
 // this quadratic).
-std::vector<std::uint32_t> ColourRegions(const TriMesh& mesh, std::vector<std::size_t>& parent) {
+std::vector<std::uint32_t> ColourRegions(const TriMesh& mesh, std::vector<std::size_t>& parent,
+                                         const CornersAt& cornersAt) {
   const std::size_t faceCount = mesh.faces.size();
-  std::vector<std::size_t> region(faceCount);
-  std::unordered_map<std::size_t, std::size_t> regionIndex;
+  // Regions are numbered in the order of their first face.
+  std::vector<std::uint32_t> region(faceCount), regionOfRoot(faceCount, kNone);
+  std::uint32_t regionCount = 0;
   for (std::size_t f = 0; f < faceCount; ++f) {
-    region[f] = regionIndex.try_emplace(FindRoot(parent, f), regionIndex.size()).first->second;
+    std::uint32_t& number = regionOfRoot[FindRoot(parent, f)];
+    if (number == kNone) number = regionCount++;
+    region[f] = number;
   }
-  std::unordered_map<PointKey, std::vector<std::size_t>, KeyHash> regionsAt;
-  for (std::size_t f = 0; f < faceCount; ++f) {
-    for (std::uint32_t v : mesh.faces[f].v) {
-      if (v >= mesh.verts.size()) continue;
-      std::vector<std::size_t>& list = regionsAt[KeyOf(mesh.verts[v])];
-      if (list.size() <= kMaxSmoothedFacesPerPosition && std::find(list.begin(), list.end(), region[f]) == list.end()) {
-        list.push_back(region[f]);
+  // Regions meeting at a position are neighbours; a region's bit only has to
+  // avoid those of the neighbours numbered before it.
+  std::vector<std::uint64_t> earlier; // (region << 32) | earlier neighbour
+  std::vector<std::uint32_t> list;
+  for (std::size_t g = 0; g + 1 < cornersAt.start.size(); ++g) {
+    list.clear();
+    for (std::uint32_t i = cornersAt.start[g]; i < cornersAt.start[g + 1]; ++i) {
+      const std::uint32_t r = region[cornersAt.corners[i] / 3];
+      if (list.size() <= kMaxSmoothedFacesPerPosition && std::find(list.begin(), list.end(), r) == list.end()) {
+        list.push_back(r);
       }
     }
-  }
-  std::vector<std::vector<std::size_t>> neighbours(regionIndex.size());
-  for (const auto& [key, list] : regionsAt) {
     if (list.size() > kMaxSmoothedFacesPerPosition) continue;
-    for (std::size_t a : list) {
-      for (std::size_t b : list) {
-        if (a != b) neighbours[a].push_back(b);
+    for (std::uint32_t a : list) {
+      for (std::uint32_t b : list) {
+        if (b < a) earlier.push_back(std::uint64_t{a} << 32 | b);
       }
     }
   }
-  std::vector<std::uint32_t> bits(regionIndex.size(), 0);
-  for (std::size_t r = 0; r < bits.size(); ++r) {
+  std::sort(earlier.begin(), earlier.end());
+  std::vector<std::uint32_t> bits(regionCount, 0);
+  std::size_t e = 0;
+  for (std::uint32_t r = 0; r < regionCount; ++r) {
     std::uint32_t used = 0;
-    for (std::size_t n : neighbours[r]) used |= bits[n];
+    for (; e < earlier.size() && (earlier[e] >> 32) == r; ++e) used |= bits[static_cast<std::uint32_t>(earlier[e])];
     bits[r] = used == 0xFFFFFFFFu ? (1u << (r % 32)) : (~used & (used + 1));
   }
   std::vector<std::uint32_t> groups(faceCount);
   for (std::size_t f = 0; f < faceCount; ++f) groups[f] = bits[region[f]];
   return groups;
+}
+
+// Joins the scene's vertices when a mesh needs it (the joining step costs
+// more than the rest of an indexed glTF import); the scene, or null when the
+// step failed or was cancelled.
+const aiScene* JoinWhereNeeded(Assimp::Importer& importer, const aiScene* ai) {
+  if (!ai) return ai;
+  for (unsigned i = 0; i < ai->mNumMeshes; ++i) {
+    if (ai->mMeshes[i] && NeedsJoining(*ai->mMeshes[i])) {
+      return importer.ApplyPostProcessing(aiProcess_JoinIdenticalVertices);
+    }
+  }
+  return ai;
 }
 
 } // namespace
@@ -912,18 +984,17 @@ std::vector<std::uint32_t> AngleSmoothingGroups(const TriMesh& mesh, float maxAn
   }
   // Faces meeting at a position with normals closer than the angle are one
   // smooth region.
-  std::unordered_map<PointKey, std::vector<std::size_t>, KeyHash> facesAt;
-  for (std::size_t f = 0; f < faceCount; ++f) {
-    for (std::uint32_t v : mesh.faces[f].v) {
-      if (v >= mesh.verts.size()) continue;
-      std::vector<std::size_t>& list = facesAt[KeyOf(mesh.verts[v])];
-      if (list.size() <= kMaxSmoothedFacesPerPosition && (list.empty() || list.back() != f)) list.push_back(f);
-    }
-  }
+  const CornersAt cornersAt = CornersByPosition(mesh, GroupVertices(mesh, nullptr));
   const float cosLimit = std::cos(maxAngleDegrees * 3.14159265f / 180.0f);
   std::vector<std::size_t> parent(faceCount);
   std::iota(parent.begin(), parent.end(), std::size_t{0});
-  for (const auto& [key, list] : facesAt) {
+  std::vector<std::size_t> list;
+  for (std::size_t g = 0; g + 1 < cornersAt.start.size(); ++g) {
+    list.clear();
+    for (std::uint32_t i = cornersAt.start[g]; i < cornersAt.start[g + 1]; ++i) {
+      const std::size_t f = cornersAt.corners[i] / 3;
+      if (list.size() <= kMaxSmoothedFacesPerPosition && (list.empty() || list.back() != f)) list.push_back(f);
+    }
     if (list.size() > kMaxSmoothedFacesPerPosition) continue;
     for (std::size_t i = 0; i < list.size(); ++i) {
       for (std::size_t j = i + 1; j < list.size(); ++j) {
@@ -933,24 +1004,80 @@ std::vector<std::uint32_t> AngleSmoothingGroups(const TriMesh& mesh, float maxAn
       }
     }
   }
-  return ColourRegions(mesh, parent);
+  return ColourRegions(mesh, parent, cornersAt);
 }
 
 std::vector<std::uint32_t> DeriveSmoothingGroups(const TriMesh& mesh, const std::vector<Point3>& normals) {
   const std::size_t faceCount = mesh.faces.size();
   if (normals.size() != mesh.verts.size()) return std::vector<std::uint32_t>(faceCount, 1);
   // Faces sharing a corner of equal position and normal are one region.
+  const VertexGroups groups = GroupVertices(mesh, &normals);
   std::vector<std::size_t> parent(faceCount);
   std::iota(parent.begin(), parent.end(), std::size_t{0});
-  std::unordered_map<PairKey, std::size_t, KeyHash> firstFace;
+  std::vector<std::uint32_t> firstFace(groups.pairCount, kNone);
   for (std::size_t f = 0; f < faceCount; ++f) {
     for (std::uint32_t v : mesh.faces[f].v) {
       if (v >= mesh.verts.size()) continue;
-      auto [it, inserted] = firstFace.try_emplace(PairKey{KeyOf(mesh.verts[v]), KeyOf(normals[v])}, f);
-      if (!inserted) parent[FindRoot(parent, f)] = FindRoot(parent, it->second);
+      std::uint32_t& first = firstFace[groups.pair[v]];
+      if (first == kNone) {
+        first = static_cast<std::uint32_t>(f);
+      } else {
+        parent[FindRoot(parent, f)] = FindRoot(parent, first);
+      }
     }
   }
-  return ColourRegions(mesh, parent);
+  return ColourRegions(mesh, parent, CornersByPosition(mesh, groups));
+}
+
+bool NeedsJoining(const aiMesh& m) {
+  if (m.HasBones() || m.mNumAnimMeshes > 0) return true;
+  const unsigned count = m.mNumVertices;
+  // How often each vertex is used, up to 2.
+  std::vector<std::uint8_t> uses(count, 0);
+  for (unsigned f = 0; f < m.mNumFaces; ++f) {
+    const aiFace& face = m.mFaces[f];
+    for (unsigned k = 0; k < face.mNumIndices; ++k) {
+      if (!face.mIndices || face.mIndices[k] >= count) return true;
+      std::uint8_t& n = uses[face.mIndices[k]];
+      n = static_cast<std::uint8_t>(std::min(n + 1, 2));
+    }
+  }
+  if (std::find(uses.begin(), uses.end(), 0) != uses.end()) return true;
+  // A mesh that arrives unindexed (no vertex used twice) is joined at once.
+  if (m.mNumFaces > 1 && std::find(uses.begin(), uses.end(), 2) == uses.end()) return true;
+  auto close = [](const aiVector3D& a, const aiVector3D& b) { return !((a - b).SquareLength() > 1e-9f); };
+  auto sameAttributes = [&](unsigned a, unsigned b) {
+    if (m.mNormals && !close(m.mNormals[a], m.mNormals[b])) return false;
+    if (m.mTangents && !close(m.mTangents[a], m.mTangents[b])) return false;
+    if (m.mBitangents && !close(m.mBitangents[a], m.mBitangents[b])) return false;
+    for (unsigned set = 0; set < AI_MAX_NUMBER_OF_TEXTURECOORDS; ++set) {
+      if (m.mTextureCoords[set] && !close(m.mTextureCoords[set][a], m.mTextureCoords[set][b])) return false;
+    }
+    for (unsigned set = 0; set < AI_MAX_NUMBER_OF_COLOR_SETS; ++set) {
+      if (!m.mColors[set]) continue;
+      const aiColor4D d = m.mColors[set][a] - m.mColors[set][b];
+      if (d.r * d.r + d.g * d.g + d.b * d.b + d.a * d.a > 1e-9f) return false;
+    }
+    return true;
+  };
+  struct Entry {
+    PointKey position;
+    unsigned vertex;
+  };
+  std::vector<Entry> entries(count);
+  for (unsigned v = 0; v < count; ++v) entries[v] = {KeyOf(ToPoint(m.mVertices[v])), v};
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.position < b.position; });
+  for (std::size_t begin = 0, end = 0; begin < count; begin = end) {
+    end = begin + 1;
+    while (end < count && entries[end].position == entries[begin].position) ++end;
+    if (end - begin > kMaxSmoothedFacesPerPosition) return true;
+    for (std::size_t i = begin; i < end; ++i) {
+      for (std::size_t j = i + 1; j < end; ++j) {
+        if (sameAttributes(entries[i].vertex, entries[j].vertex)) return true;
+      }
+    }
+  }
+  return false;
 }
 
 void ApplySidecar(const Sidecar& sidecar, MemoryScene& scene, std::vector<std::string>& warnings, bool lightMapShells) {
@@ -1080,7 +1207,7 @@ LoadResult LoadScene(const std::string& path, const LoadOptions& options) {
   Configure(importer);
   DeadlineHandler deadline(options);
   importer.SetProgressHandler(&deadline);
-  const aiScene* ai = importer.ReadFile(path, kImportFlags);
+  const aiScene* ai = JoinWhereNeeded(importer, importer.ReadFile(path, kImportFlags));
   importer.SetProgressHandler(nullptr);
   std::filesystem::path file(path);
   std::string extension = file.extension().string();
@@ -1109,7 +1236,8 @@ LoadResult LoadSceneFromMemory(std::span<const std::uint8_t> bytes, const std::s
   Configure(importer);
   DeadlineHandler deadline(options);
   importer.SetProgressHandler(&deadline);
-  const aiScene* ai = importer.ReadFileFromMemory(bytes.data(), bytes.size(), kImportFlags, formatHint.c_str());
+  const aiScene* ai = JoinWhereNeeded(
+      importer, importer.ReadFileFromMemory(bytes.data(), bytes.size(), kImportFlags, formatHint.c_str()));
   importer.SetProgressHandler(nullptr);
   return Convert(ai, importer, deadline, "embedded", ".", base::EqualsNoCase(formatHint, "fbx"), options);
 }

@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+struct aiMesh;
+
 namespace exporters::assimp_host {
 
 struct LoadOptions {
@@ -116,6 +118,17 @@ void ApplySidecar(const Sidecar& sidecar, memory::MemoryScene& scene, std::vecto
 // corner with an equal position and normal are one smooth region; regions
 // get bits so that regions meeting at a position never share one.
 std::vector<std::uint32_t> DeriveSmoothingGroups(const TriMesh& mesh, const std::vector<Point3>& normals);
+
+// Whether Assimp's vertex joining could change a mesh; the import joins
+// vertices only when some mesh needs it. Joining drops unused vertices and
+// merges vertices of equal position (compared as values, so -0 equals +0)
+// whose other attributes differ by less than 1e-5. The test is generous: a
+// mesh with bones or morph targets, an unused vertex, or two vertices of
+// equal position whose attributes are within 3e-5 is joined, as is a mesh
+// with very many vertices at one position. Meshes given one vertex per face
+// corner (OBJ, FBX, 3DS, Collada) are joined at once; an indexed glTF mesh
+// usually needs no joining.
+bool NeedsJoining(const aiMesh& mesh);
 
 // Smoothing groups for a mesh without normals: faces meeting at a position
 // whose normals differ by less than the angle are one smooth region.
