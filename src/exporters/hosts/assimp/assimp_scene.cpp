@@ -1249,7 +1249,7 @@ bool ProbeImport(const std::string& path, const LoadOptions& options) {
   Configure(importer);
   DeadlineHandler deadline(options);
   importer.SetProgressHandler(&deadline);
-  const bool read = importer.ReadFile(path, kImportFlags) != nullptr;
+  const bool read = JoinWhereNeeded(importer, importer.ReadFile(path, kImportFlags)) != nullptr;
   importer.SetProgressHandler(nullptr);
   return read;
 }
@@ -1262,8 +1262,8 @@ bool ProbeImportFromMemory(std::span<const std::uint8_t> bytes, const std::strin
   Configure(importer);
   DeadlineHandler deadline(options);
   importer.SetProgressHandler(&deadline);
-  const bool read =
-      importer.ReadFileFromMemory(bytes.data(), bytes.size(), kImportFlags, formatHint.c_str()) != nullptr;
+  const bool read = JoinWhereNeeded(importer, importer.ReadFileFromMemory(bytes.data(), bytes.size(), kImportFlags,
+                                                                          formatHint.c_str())) != nullptr;
   importer.SetProgressHandler(nullptr);
   return read;
 }
