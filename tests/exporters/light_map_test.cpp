@@ -187,19 +187,8 @@ constexpr std::uint32_t kBase = 0xFFCC6633u;  // (0.8, 0.4, 0.2)
 constexpr std::uint32_t kDark = 0xFF404040u;  // 0.251
 constexpr std::uint32_t kLight = 0xFF606060u; // 0.376
 
-class LightMappedStageGl : public test::GlDeviceTest {
+class LightMappedStageGl : public test::GlResourcesTest {
 protected:
-  void SetUp() override {
-    test::GlDeviceTest::SetUp();
-    if (HasFatalFailure()) return;
-    settings = std::make_unique<CSettings>(nullptr, dir.Path(), dir.Path());
-    resources = std::make_unique<CRefManager>(settings.get(), dir.Path());
-  }
-  void TearDown() override {
-    resources.reset();
-    test::GlDeviceTest::TearDown();
-  }
-
   // Draws the stage's first quad over the whole view; pixels at the left
   // and right light-map texel centres.
   std::pair<std::uint32_t, std::uint32_t> DrawHalves(scene::CScene& stage) {
@@ -214,10 +203,6 @@ protected:
     render::PixelImage image = Read();
     return {image.At(test::kSize / 4, test::kSize / 2), image.At(3 * test::kSize / 4, test::kSize / 2)};
   }
-
-  test::TempDir dir;
-  std::unique_ptr<CSettings> settings;
-  std::unique_ptr<CRefManager> resources;
 };
 
 // A light-mapped glTF through "strumvale-export tsn", the game's scene

@@ -211,19 +211,8 @@ TEST(GltfAlphaModes, AnUnreadableTextureKeepsItsNameAndIsNamed) {
   EXPECT_TRUE(loaded.embeddedTextures.empty());
 }
 
-class GltfAlphaModesGl : public test::GlDeviceTest {
+class GltfAlphaModesGl : public test::GlResourcesTest {
 protected:
-  void SetUp() override {
-    test::GlDeviceTest::SetUp();
-    if (HasFatalFailure()) return;
-    settings = std::make_unique<CSettings>(nullptr, dir.Path(), dir.Path());
-    resources = std::make_unique<CRefManager>(settings.get(), dir.Path());
-  }
-  void TearDown() override {
-    resources.reset();
-    test::GlDeviceTest::TearDown();
-  }
-
   // Draws the model over the whole view (x, y in 0..1) and reads a pixel in
   // the left half (u = 0.25, the left texel's centre) and one in the right.
   std::pair<std::uint32_t, std::uint32_t> DrawHalves(CModel& model) {
@@ -239,10 +228,6 @@ protected:
     render::PixelImage image = Read();
     return {image.At(test::kSize / 4, test::kSize / 2), image.At(3 * test::kSize / 4, test::kSize / 2)};
   }
-
-  test::TempDir dir;
-  std::unique_ptr<CSettings> settings;
-  std::unique_ptr<CRefManager> resources;
 };
 
 test::Rgba Mix(test::Rgba a, test::Rgba b, float t) {

@@ -48,19 +48,13 @@ Rgba Add(Rgba a, Rgba b, float scale = 1) {
 }
 Rgba Mul(Rgba a, Rgba b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
 
-class ModelGlTest : public test::GlDeviceTest {
+class ModelGlTest : public test::GlResourcesTest {
 protected:
   void SetUp() override {
-    test::GlDeviceTest::SetUp();
+    test::GlResourcesTest::SetUp();
     if (HasFatalFailure()) return;
-    settings = std::make_unique<CSettings>(nullptr, dir.Path(), dir.Path());
-    resources = std::make_unique<CRefManager>(settings.get(), dir.Path());
     test::WriteCubeDds(dir, "CUBE.dds", 4);
     environment = resources->GetCubeTexture(*device, "CUBE.dds");
-  }
-  void TearDown() override {
-    resources.reset();
-    test::GlDeviceTest::TearDown();
   }
 
   // A quad over the whole view with one material of the given slots.
@@ -110,9 +104,6 @@ protected:
     return Pixel(test::kSize / 2, test::kSize / 2);
   }
 
-  test::TempDir dir;
-  std::unique_ptr<CSettings> settings;
-  std::unique_ptr<CRefManager> resources;
   CCubeTexture* environment = nullptr;
 };
 

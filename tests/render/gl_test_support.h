@@ -17,6 +17,9 @@
 #include "render/device.h"
 #include "render/gl/gl_device.h"
 #include "render/math.h"
+#include "render/ref_manager.h"
+#include "settings/settings.h"
+#include "support/temp_dir.h"
 
 namespace test {
 
@@ -54,6 +57,26 @@ protected:
   std::uint32_t Pixel(std::uint32_t x, std::uint32_t y) { return Read().At(x, y); }
 
   std::unique_ptr<render::Device> device;
+};
+
+// A device test with a data folder, settings over it and a resource manager
+// that is emptied before the device goes.
+class GlResourcesTest : public GlDeviceTest {
+protected:
+  void SetUp() override {
+    GlDeviceTest::SetUp();
+    if (HasFatalFailure()) return;
+    settings = std::make_unique<CSettings>(nullptr, dir.Path(), dir.Path());
+    resources = std::make_unique<CRefManager>(settings.get(), dir.Path());
+  }
+  void TearDown() override {
+    resources.reset();
+    GlDeviceTest::TearDown();
+  }
+
+  TempDir dir;
+  std::unique_ptr<CSettings> settings;
+  std::unique_ptr<CRefManager> resources;
 };
 
 // Pre-transformed vertex with both colours and one coordinate pair.

@@ -13,18 +13,8 @@
 
 namespace {
 
-class SceneGlTest : public test::GlDeviceTest {
+class SceneGlTest : public test::GlResourcesTest {
 protected:
-  void SetUp() override {
-    test::GlDeviceTest::SetUp();
-    if (HasFatalFailure()) return;
-    settings = std::make_unique<CSettings>(nullptr, dir.Path(), dir.Path());
-    resources = std::make_unique<CRefManager>(settings.get(), dir.Path());
-  }
-  void TearDown() override {
-    resources.reset();
-    test::GlDeviceTest::TearDown();
-  }
   // A quad over the whole view with a base image and, optionally, a light
   // map on the second coordinate set.
   scene::CScene* Quad(std::uint16_t lightMap) {
@@ -82,10 +72,6 @@ protected:
     dir.Write("S/MIRROR.TSN", formats::WriteTsn(file));
     return GetScene(*resources, *device, "S/MIRROR.TSN", false);
   }
-
-  test::TempDir dir;
-  std::unique_ptr<CSettings> settings;
-  std::unique_ptr<CRefManager> resources;
 };
 
 TEST_F(SceneGlTest, LightMapModulatesTwice) {

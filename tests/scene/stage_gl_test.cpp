@@ -66,19 +66,17 @@ formats::MeshRecord Sphere(float radius, std::uint16_t material) {
   return builder.Build();
 }
 
-class StageGlTest : public test::GlDeviceTest {
+class StageGlTest : public test::GlResourcesTest {
 protected:
   void SetUp() override {
-    test::GlDeviceTest::SetUp();
+    test::GlResourcesTest::SetUp();
     if (HasFatalFailure()) return;
-    settings = std::make_unique<CSettings>(nullptr, dir.Path(), dir.Path());
     settings->SetInt(SettingId::SCREENWIDTH, int(test::kSize));
     settings->SetInt(SettingId::SCREENHEIGHT, int(test::kSize));
     settings->SetInt(SettingId::SCENEREFLECTION, 1);
     settings->SetInt(SettingId::CUBEMAPPING, 1);
     settings->SetInt(SettingId::DYNAMICREFLECTIONS, 0);
     settings->SetInt(SettingId::SPECULAR, 0);
-    resources = std::make_unique<CRefManager>(settings.get(), dir.Path());
     test::WriteSolidPng(dir, "STAGE/BLACK.PNG", 4, 0xFF000000u);
     test::WriteSolidPng(dir, "STAGE/WHITE.PNG", 4, 0xFFFFFFFFu);
     test::WriteSolidPng(dir, "STAGE/RED.PNG", 4, kRed);
@@ -86,8 +84,7 @@ protected:
   }
   void TearDown() override {
     stage.reset();
-    resources.reset();
-    test::GlDeviceTest::TearDown();
+    test::GlResourcesTest::TearDown();
   }
 
   // Texture table and materials shared by the files: 0 mirror/chrome (black
@@ -132,9 +129,6 @@ protected:
     return test::ColourNear(image.At(x, y), test::Unpack(argb), 4) << " at pixel " << x << "," << y;
   }
 
-  test::TempDir dir;
-  std::unique_ptr<CSettings> settings;
-  std::unique_ptr<CRefManager> resources;
   std::unique_ptr<CStage> stage;
 };
 
